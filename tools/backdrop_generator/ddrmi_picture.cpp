@@ -1,0 +1,4 @@
+#include "pictures.h"
+namespace vivozezaz::tools {
+void DrawDdrmi(Canvas&) {}
+}
