@@ -24,6 +24,16 @@ Rect PointsBounds(const std::vector<Vec2>& points, float margin) {
     return {x0 - margin, y0 - margin, x1 - x0 + 2.0f * margin, y1 - y0 + 2.0f * margin};
 }
 
+// Bounds of an arc: its two ends plus every compass point that lies on it.
+Rect ArcBounds(Vec2 center, float radius, float fromDeg, float toDeg, float halfWidth) {
+    if (toDeg - fromDeg >= 360.0f) return CircleBounds(center, radius + halfWidth);
+    std::vector<Vec2> points = {Polar(center, radius, fromDeg), Polar(center, radius, toDeg)};
+    const float first = std::ceil(fromDeg / 90.0f) * 90.0f;
+    for (float bearing = first; bearing < toDeg; bearing += 90.0f)
+        points.push_back(Polar(center, radius, bearing));
+    return PointsBounds(points, halfWidth);
+}
+
 std::uint8_t ToByte(float value) {
     return static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
 }
@@ -36,29 +46,28 @@ Canvas::Canvas(int width, int height, Color background)
 }
 
 void Canvas::PushClip(const Rect& area) {
-    const PixelBox& current = clips_.back();
-    PixelBox box{static_cast<int>(std::lround(area.x)), static_cast<int>(std::lround(area.y)),
-                 static_cast<int>(std::lround(area.right())), static_cast<int>(std::lround(area.bottom()))};
-    box.x0 = std::max(box.x0, current.x0);
-    box.y0 = std::max(box.y0, current.y0);
-    box.x1 = std::max(box.x0, std::min(box.x1, current.x1));
-    box.y1 = std::max(box.y0, std::min(box.y1, current.y1));
-    clips_.push_back(box);
+    clips_.push_back(
+        Clipped({static_cast<int>(std::lround(area.x)), static_cast<int>(std::lround(area.y)),
+                 static_cast<int>(std::lround(area.right())), static_cast<int>(std::lround(area.bottom()))}));
 }
 
 void Canvas::PopClip() {
     if (clips_.size() > 1) clips_.pop_back();
 }
 
-Canvas::PixelBox Canvas::CoveredPixels(const Rect& bounds) const {
+Canvas::PixelBox Canvas::Clipped(PixelBox box) const {
     const PixelBox& clip = clips_.back();
-    PixelBox box{static_cast<int>(std::floor(bounds.x)) - 1, static_cast<int>(std::floor(bounds.y)) - 1,
-                 static_cast<int>(std::ceil(bounds.right())) + 1, static_cast<int>(std::ceil(bounds.bottom())) + 1};
     box.x0 = std::max(box.x0, clip.x0);
     box.y0 = std::max(box.y0, clip.y0);
     box.x1 = std::min(box.x1, clip.x1);
     box.y1 = std::min(box.y1, clip.y1);
     return box;
+}
+
+Canvas::PixelBox Canvas::CoveredPixels(const Rect& bounds) const {
+    return Clipped({static_cast<int>(std::floor(bounds.x)) - 1, static_cast<int>(std::floor(bounds.y)) - 1,
+                    static_cast<int>(std::ceil(bounds.right())) + 1,
+                    static_cast<int>(std::ceil(bounds.bottom())) + 1});
 }
 
 void Canvas::Blend(int x, int y, Color color, float coverage) {
@@ -95,8 +104,9 @@ void Canvas::StrokeRoundRect(const Rect& rect, float radius, float width, Color 
 }
 
 void Canvas::FillVerticalGradient(const Rect& rect, Color top, Color bottom) {
-    // CoveredPixels adds a pixel of margin for soft edges, which a hard-edged fill must not get.
-    const PixelBox box = CoveredPixels(rect.Inset(1.0f));
+    const PixelBox box =
+        Clipped({static_cast<int>(std::lround(rect.x)), static_cast<int>(std::lround(rect.y)),
+                 static_cast<int>(std::lround(rect.right())), static_cast<int>(std::lround(rect.bottom()))});
     const float span = std::max(rect.h, 1.0f);
     for (int y = box.y0; y < box.y1; ++y) {
         const float t = std::clamp((static_cast<float>(y) + 0.5f - rect.y) / span, 0.0f, 1.0f);
@@ -137,7 +147,8 @@ void Canvas::Polyline(const std::vector<Vec2>& points, float width, Color color,
 }
 
 void Canvas::FillPolygon(const std::vector<Vec2>& points, Color color) {
-    FillSdf(PointsBounds(points, 0.0f), color, [&](Vec2 p) { return SdPolygon(p, points.data(), points.size()); });
+    FillSdf(PointsBounds(points, 0.0f), color,
+            [&](Vec2 p) { return SdPolygon(p, points.data(), points.size()); });
 }
 
 void Canvas::FillCircle(Vec2 center, float radius, Color color) {
@@ -153,7 +164,7 @@ void Canvas::Ring(Vec2 center, float radius, float width, Color color) {
 void Canvas::Arc(Vec2 center, float radius, float fromDeg, float toDeg, float width, Color color,
                  bool roundCaps) {
     const float half = width * 0.5f;
-    FillSdf(CircleBounds(center, radius + half), color,
+    FillSdf(ArcBounds(center, radius, fromDeg, toDeg, half), color,
             [&](Vec2 p) { return SdArc(p, center, radius, fromDeg, toDeg, half, roundCaps); });
 }
 

@@ -64,6 +64,8 @@ private:
         int x0, y0, x1, y1;  // half-open
     };
 
+    PixelBox Clipped(PixelBox box) const;
+    // The pixels a shape inside `bounds` may touch, with a pixel of margin for the soft edge.
     PixelBox CoveredPixels(const Rect& bounds) const;
     void Blend(int x, int y, Color color, float coverage);
 

@@ -1,7 +1,6 @@
 // Electronic flight bag: a tablet page with a status bar, a navigation column and an airport
 // diagram (runways, taxiways, aprons and buildings) on a paper-white chart.
 
-
 #include "pictures.h"
 #include "stroke_font.h"
 
@@ -48,16 +47,20 @@ void DrawNavigation(Canvas& canvas) {
         switch (i % 3) {
             case 0:
                 canvas.StrokeRoundRect(icon, 3.0f, 2.5f, ink);
-                canvas.Line({icon.x + 8.0f, icon.y + 10.0f}, {icon.right() - 8.0f, icon.y + 10.0f}, 2.0f, ink);
-                canvas.Line({icon.x + 8.0f, icon.y + 19.0f}, {icon.right() - 14.0f, icon.y + 19.0f}, 2.0f, ink);
+                canvas.Line({icon.x + 8.0f, icon.y + 10.0f}, {icon.right() - 8.0f, icon.y + 10.0f}, 2.0f,
+                            ink);
+                canvas.Line({icon.x + 8.0f, icon.y + 19.0f}, {icon.right() - 14.0f, icon.y + 19.0f}, 2.0f,
+                            ink);
                 break;
             case 1:
                 canvas.Ring(icon.center(), 13.0f, 2.5f, ink);
                 canvas.Line(icon.center(), icon.center() + Vec2{7.0f, -7.0f}, 2.5f, ink);
                 break;
             default:
-                canvas.Polyline({{icon.x + 4.0f, icon.bottom()}, {icon.x + 16.0f, icon.y + 10.0f},
-                                 {icon.x + 26.0f, icon.y + 20.0f}, {icon.right() - 2.0f, icon.y}},
+                canvas.Polyline({{icon.x + 4.0f, icon.bottom()},
+                                 {icon.x + 16.0f, icon.y + 10.0f},
+                                 {icon.x + 26.0f, icon.y + 20.0f},
+                                 {icon.right() - 2.0f, icon.y}},
                                 2.5f, ink);
                 break;
         }
@@ -90,13 +93,17 @@ void DrawAirportDiagram(Canvas& canvas, const Rect& chart) {
     canvas.FillRect(chart, kPaper);
     canvas.StrokeRect(chart, 2.0f, kInk);
     DrawText(canvas, {chart.x + 20.0f, chart.y + 26.0f}, "AIRPORT DIAGRAM", {18.0f, kInk});
+    DrawText(canvas, {chart.center().x + 60.0f, chart.y + 26.0f}, "ELEV 412 FT",
+             {14.0f, kInk, Align::kCenter});
     DrawText(canvas, {chart.right() - 20.0f, chart.y + 26.0f}, "ZYVA", {18.0f, kInk, Align::kRight});
     canvas.Line({chart.x, chart.y + 50.0f}, {chart.right(), chart.y + 50.0f}, 1.5f, kInk);
 
     canvas.PushClip(chart.Inset(2.0f));
     const Rect map{chart.x, chart.y + 52.0f, chart.w, chart.h - 52.0f};
-    for (float x = map.x + 80.0f; x < map.right(); x += 160.0f) canvas.Line({x, map.y}, {x, map.bottom()}, 1.0f, kFaint);
-    for (float y = map.y + 80.0f; y < map.bottom(); y += 160.0f) canvas.Line({map.x, y}, {map.right(), y}, 1.0f, kFaint);
+    for (float x = map.x + 80.0f; x < map.right(); x += 160.0f)
+        canvas.Line({x, map.y}, {x, map.bottom()}, 1.0f, kFaint);
+    for (float y = map.y + 80.0f; y < map.bottom(); y += 160.0f)
+        canvas.Line({map.x, y}, {map.right(), y}, 1.0f, kFaint);
 
     // Aprons and terminal buildings between the two parallel runways.
     canvas.FillPolygon({{540.0f, 330.0f}, {880.0f, 300.0f}, {900.0f, 420.0f}, {560.0f, 452.0f}}, kApron);
@@ -122,7 +129,7 @@ void DrawAirportDiagram(Canvas& canvas, const Rect& chart) {
 
     DrawRunway(canvas, north[0], north[1], 34.0f, "09L", "27R");
     DrawRunway(canvas, south[0], south[1], 34.0f, "09R", "27L");
-    DrawRunway(canvas, {340.0f, 690.0f}, {480.0f, 160.0f}, 28.0f, "16", "34");
+    DrawRunway(canvas, {340.0f, 690.0f}, {480.0f, 160.0f}, 28.0f, "02", "20");
 
     const char* taxiNames[] = {"A", "B", "C"};
     for (int i = 0; i < 3; ++i) {
@@ -133,10 +140,11 @@ void DrawAirportDiagram(Canvas& canvas, const Rect& chart) {
 
     // North arrow.
     const Vec2 arrow{chart.right() - 50.0f, chart.bottom() - 70.0f};
-    canvas.FillPolygon({{arrow.x, arrow.y - 34.0f}, {arrow.x + 12.0f, arrow.y + 10.0f}, {arrow.x, arrow.y}}, kInk);
-    canvas.Polyline({{arrow.x, arrow.y - 34.0f}, {arrow.x - 12.0f, arrow.y + 10.0f}, {arrow.x, arrow.y}}, 2.0f, kInk);
+    canvas.FillPolygon({{arrow.x, arrow.y - 34.0f}, {arrow.x + 12.0f, arrow.y + 10.0f}, {arrow.x, arrow.y}},
+                       kInk);
+    canvas.Polyline({{arrow.x, arrow.y - 34.0f}, {arrow.x - 12.0f, arrow.y + 10.0f}, {arrow.x, arrow.y}},
+                    2.0f, kInk);
     DrawText(canvas, {arrow.x, arrow.y + 28.0f}, "N", {16.0f, kInk, Align::kCenter});
-    DrawText(canvas, {chart.x + 20.0f, chart.bottom() - 24.0f}, "ELEV 412 FT", {14.0f, kInk});
     canvas.PopClip();
 }
 

@@ -28,12 +28,13 @@ float BearingOf(const Dial& dial, float value) {
     return kScaleStart + t * (kScaleEnd - kScaleStart);
 }
 
-void DrawDial(Canvas& canvas, const Dial& dial, float value, const char* readout, float majorStep, float labelStep,
-              float labelDivisor) {
+void DrawDial(Canvas& canvas, const Dial& dial, float value, const char* readout, float majorStep,
+              float labelStep, float labelDivisor) {
     const Vec2 c = dial.center;
     const float r = dial.radius;
     canvas.Arc(c, r, kScaleStart, BearingOf(dial, dial.greenTo), 3.0f, kWhite);
-    canvas.Arc(c, r - 5.0f, BearingOf(dial, dial.minValue + majorStep), BearingOf(dial, dial.greenTo), 3.0f, kGreen);
+    canvas.Arc(c, r - 5.0f, BearingOf(dial, dial.minValue + majorStep), BearingOf(dial, dial.greenTo), 3.0f,
+               kGreen);
     canvas.Arc(c, r, BearingOf(dial, dial.greenTo), BearingOf(dial, dial.amberTo), 4.0f, kAmber);
     canvas.Arc(c, r, BearingOf(dial, dial.amberTo), kScaleEnd, 6.0f, kRed);
 
@@ -76,15 +77,16 @@ void DrawMemo(Canvas& canvas) {
         Color color;
     };
     const Line lines[] = {
-        {14.0f, "SEAT BELTS", kGreen},       {14.0f, "NO SMOKING", kGreen},   {14.0f, "ENG A.ICE", kGreen},
-        {14.0f, "FUEL X FEED", kAmber},      {340.0f, "GND SPLRS ARMED", kGreen}, {340.0f, "APU AVAIL", kGreen},
+        {14.0f, "SEAT BELTS", kGreen},  {14.0f, "NO SMOKING", kGreen},       {14.0f, "ENG A.ICE", kGreen},
+        {14.0f, "FUEL X FEED", kAmber}, {340.0f, "GND SPLRS ARMED", kGreen}, {340.0f, "APU AVAIL", kGreen},
         {340.0f, "REFUEL G", kAmber},
     };
     float leftY = 416.0f;
     float rightY = 416.0f;
     for (const Line& line : lines) {
         float& y = line.x < 300.0f ? leftY : rightY;
-        DrawText(canvas, {line.x, y}, line.text, {14.0f, line.color, Align::kLeft, line.x < 300.0f ? 1.0f : 0.82f});
+        DrawText(canvas, {line.x, y}, line.text,
+                 {14.0f, line.color, Align::kLeft, line.x < 300.0f ? 1.0f : 0.82f});
         y += 24.0f;
     }
 }
@@ -98,12 +100,15 @@ void DrawEwd(Canvas& canvas) {
     const float egt[] = {612.0f, 618.0f};
     const char* egtText[] = {"612", "618"};
     for (int i = 0; i < 2; ++i) {
-        DrawDial(canvas, {{engineX[i], 112.0f}, 70.0f, 0.0f, 110.0f, 95.0f, 100.0f}, n1[i], n1Text[i], 10.0f, 50.0f, 10.0f);
-        DrawDial(canvas, {{engineX[i], 262.0f}, 54.0f, 0.0f, 1100.0f, 850.0f, 950.0f}, egt[i], egtText[i], 100.0f,
-                 500.0f, 100.0f);
+        DrawDial(canvas, {{engineX[i], 112.0f}, 70.0f, 0.0f, 110.0f, 95.0f, 100.0f}, n1[i], n1Text[i], 10.0f,
+                 50.0f, 10.0f);
+        DrawDial(canvas, {{engineX[i], 262.0f}, 54.0f, 0.0f, 1100.0f, 850.0f, 950.0f}, egt[i], egtText[i],
+                 100.0f, 500.0f, 100.0f);
     }
     DrawCentreLabel(canvas, 104.0f, "N1", "%");
-    DrawCentreLabel(canvas, 252.0f, "EGT", "\xC2\xB0" "C");
+    DrawCentreLabel(canvas, 252.0f, "EGT",
+                    "\xC2\xB0"
+                    "C");
 
     DrawCentreLabelInline(canvas, 340.0f, "N2", "%");
     DrawCentreLabelInline(canvas, 370.0f, "FF", "KG/H");

@@ -47,7 +47,8 @@ void DrawPitchLadder(Canvas& canvas, const AttitudeView& view, const Rect& area,
         const bool ten = step % 4 == 0;
         const bool five = step % 2 == 0;
         const float halfLength = ten ? unit * 1.1f : (five ? unit * 0.6f : unit * 0.25f);
-        canvas.Line(SpherePoint(view, pitch, -halfLength), SpherePoint(view, pitch, halfLength), 2.0f, kWhite);
+        canvas.Line(SpherePoint(view, pitch, -halfLength), SpherePoint(view, pitch, halfLength), 2.0f,
+                    kWhite);
         if (ten) {
             const std::string label = std::to_string(std::abs(step) * 5 / 2);
             TextStyle style{textSize, kWhite, Align::kRight};
@@ -73,7 +74,8 @@ void DrawRollScale(Canvas& canvas, const AttitudeView& view, float arcRadius) {
     // The fixed index points down at the arc from above; the roll pointer turns with the sky.
     const float size = tick * 1.2f;
     const Vec2 top = Polar(c, arcRadius + 1.5f, 0.0f);
-    canvas.FillPolygon({top, {top.x - size, top.y - size * 1.4f}, {top.x + size, top.y - size * 1.4f}}, kYellow);
+    canvas.FillPolygon({top, {top.x - size, top.y - size * 1.4f}, {top.x + size, top.y - size * 1.4f}},
+                       kYellow);
     const float roll = -view.rollDeg;
     const Vec2 tip = Polar(c, arcRadius - 1.5f, roll);
     canvas.FillPolygon({tip, c + Rotate({-size, -(arcRadius - 1.5f - size * 1.4f)}, roll),
@@ -81,9 +83,10 @@ void DrawRollScale(Canvas& canvas, const AttitudeView& view, float arcRadius) {
                        kYellow);
     const float slipTop = arcRadius - 1.5f - size * 1.4f - 2.0f;
     const float slipBottom = slipTop - size * 0.7f;
-    canvas.FillPolygon({c + Rotate({-size, -slipTop}, roll), c + Rotate({size, -slipTop}, roll),
-                        c + Rotate({size * 1.3f, -slipBottom}, roll), c + Rotate({-size * 1.3f, -slipBottom}, roll)},
-                       kYellow);
+    canvas.FillPolygon(
+        {c + Rotate({-size, -slipTop}, roll), c + Rotate({size, -slipTop}, roll),
+         c + Rotate({size * 1.3f, -slipBottom}, roll), c + Rotate({-size * 1.3f, -slipBottom}, roll)},
+        kYellow);
 }
 
 void DrawAircraftSymbol(Canvas& canvas, Vec2 center, float span) {
@@ -93,9 +96,12 @@ void DrawAircraftSymbol(Canvas& canvas, Vec2 center, float span) {
     for (const float side : {-1.0f, 1.0f}) {
         const float outer = center.x + side * span * 0.5f;
         const float inner = outer - side * wing;
-        const std::vector<Vec2> shape = {{outer, center.y - bar * 0.5f}, {inner, center.y - bar * 0.5f},
-                                         {inner, center.y + drop},       {inner - side * bar, center.y + drop},
-                                         {inner - side * bar, center.y + bar * 0.5f}, {outer, center.y + bar * 0.5f}};
+        const std::vector<Vec2> shape = {{outer, center.y - bar * 0.5f},
+                                         {inner, center.y - bar * 0.5f},
+                                         {inner, center.y + drop},
+                                         {inner - side * bar, center.y + drop},
+                                         {inner - side * bar, center.y + bar * 0.5f},
+                                         {outer, center.y + bar * 0.5f}};
         canvas.Polyline(shape, 3.0f, kBlack, true);
         canvas.FillPolygon(shape, kYellow);
     }
@@ -109,17 +115,20 @@ void DrawVerticalTape(Canvas& canvas, const TapeStyle& style) {
     canvas.FillRect(area, style.background);
     canvas.PushClip(area);
     const float halfRange = area.h * 0.5f / style.pixelsPerUnit;
-    const int first = static_cast<int>(std::floor((style.value - halfRange) / style.tickStep)) * style.tickStep;
+    const auto step = static_cast<float>(style.tickStep);
+    const int first = static_cast<int>(std::floor((style.value - halfRange) / step)) * style.tickStep;
+    const int last = static_cast<int>(std::ceil((style.value + halfRange) / step)) * style.tickStep;
     const float tickLength = style.textSize * 0.7f;
     const float edge = style.ticksOnRight ? area.right() : area.x;
     const float inward = style.ticksOnRight ? -1.0f : 1.0f;
-    for (int v = first; v <= style.value + halfRange + style.tickStep; v += style.tickStep) {
+    for (int v = first; v <= last; v += style.tickStep) {
         const float y = area.center().y - (static_cast<float>(v) - style.value) * style.pixelsPerUnit;
         canvas.Line({edge, y}, {edge + inward * tickLength, y}, 2.0f, kWhite);
         if (v % style.labelStep == 0 && v >= 0) {
             const std::string label = std::to_string(v / style.labelDivisor);
             const float x = edge + inward * (tickLength + style.textSize * 0.4f);
-            DrawText(canvas, {x, y}, label, {style.textSize, kWhite, style.ticksOnRight ? Align::kRight : Align::kLeft});
+            DrawText(canvas, {x, y}, label,
+                     {style.textSize, kWhite, style.ticksOnRight ? Align::kRight : Align::kLeft});
         }
     }
     canvas.PopClip();
@@ -127,12 +136,14 @@ void DrawVerticalTape(Canvas& canvas, const TapeStyle& style) {
     canvas.Line({area.x, area.bottom()}, {area.right(), area.bottom()}, 2.0f, kWhite);
 }
 
-void DrawHeadingTape(Canvas& canvas, const Rect& area, float headingDeg, float pixelsPerDegree, float textSize) {
+void DrawHeadingTape(Canvas& canvas, const Rect& area, float headingDeg, float pixelsPerDegree,
+                     float textSize) {
     canvas.FillRect(area, kTapeGrey);
     canvas.PushClip(area);
     const float halfRange = area.w * 0.5f / pixelsPerDegree;
     const int first = static_cast<int>(std::floor((headingDeg - halfRange) / 5.0f)) * 5;
-    for (int h = first; h <= headingDeg + halfRange + 5.0f; h += 5) {
+    const int last = static_cast<int>(std::ceil((headingDeg + halfRange) / 5.0f)) * 5;
+    for (int h = first; h <= last; h += 5) {
         const float x = area.center().x + (static_cast<float>(h) - headingDeg) * pixelsPerDegree;
         const bool ten = WrapDegrees(h) % 10 == 0;
         canvas.Line({x, area.y}, {x, area.y + (ten ? textSize * 0.8f : textSize * 0.45f)}, 2.0f, kWhite);
@@ -142,8 +153,8 @@ void DrawHeadingTape(Canvas& canvas, const Rect& area, float headingDeg, float p
         }
     }
     canvas.PopClip();
-    canvas.Line({area.center().x, area.y - textSize * 0.9f}, {area.center().x, area.y + textSize * 0.9f}, 3.0f,
-                kYellow);
+    canvas.Line({area.center().x, area.y - textSize * 0.9f}, {area.center().x, area.y + textSize * 0.9f},
+                3.0f, kYellow);
 }
 
 }  // namespace vivozezaz::tools

@@ -57,7 +57,8 @@ void DrawIscs(Canvas& canvas) {
     DrawText(canvas, {w * 0.5f + 90.0f, 32.0f}, "MAIN MENU", {20.0f, kCyan, Align::kCenter});
     DrawText(canvas, {w - 24.0f, 32.0f}, "14:32", {22.0f, kWhite, Align::kRight});
 
-    const char* buttons[] = {"MAIN MENU", "LIGHTS", "DOORS", "WATER", "TEMPERATURE", "SMOKE DET", "EVAC", "SYSTEM"};
+    const char* buttons[] = {"MAIN MENU",   "LIGHTS",    "DOORS", "WATER",
+                             "TEMPERATURE", "SMOKE DET", "EVAC",  "SYSTEM"};
     for (int i = 0; i < 8; ++i) {
         const Rect button{16.0f, 84.0f + 76.0f * static_cast<float>(i), 224.0f, 62.0f};
         canvas.FillRoundRect(button, 8.0f, i == 0 ? kSelected : kButton);
@@ -66,10 +67,17 @@ void DrawIscs(Canvas& canvas) {
     }
 
     const Tile tiles[] = {
-        {"CABIN LIGHTS", "ON", kGreen, -1.0f},     {"DOORS", "ALL CLOSED", kGreen, -1.0f},
-        {"WATER", "NORMAL", kGreen, 0.8f}, {"WASTE", "NORMAL", kGreen, 0.35f},
-        {"CABIN TEMP", "22 \xC2\xB0" "C", kGreen, -1.0f}, {"SMOKE DET", "TEST OK", kGreen, -1.0f},
-        {"LAV 3", "INOP", kAmber, -1.0f},          {"GALLEY", "POWER ON", kGreen, -1.0f},
+        {"CABIN LIGHTS", "ON", kGreen, -1.0f},
+        {"DOORS", "ALL CLOSED", kGreen, -1.0f},
+        {"WATER", "NORMAL", kGreen, 0.8f},
+        {"WASTE", "NORMAL", kGreen, 0.35f},
+        {"CABIN TEMP",
+         "22 \xC2\xB0"
+         "C",
+         kGreen, -1.0f},
+        {"SMOKE DET", "TEST OK", kGreen, -1.0f},
+        {"LAV 3", "INOP", kAmber, -1.0f},
+        {"GALLEY", "POWER ON", kGreen, -1.0f},
         {"EMER LIGHTS", "CHECK", kAmber, 0.6f},
     };
     const float left = 262.0f;

@@ -31,7 +31,8 @@ void DrawIsi(Canvas& canvas) {
     const float middle = 254.0f;
     TapeStyle speed{{0.0f, screen.y, 104.0f, screen.h}, 250.0f, 3.0f, 10, 20, 1, true, 20.0f, kTapeShade};
     DrawVerticalTape(canvas, speed);
-    TapeStyle altitude{{400.0f, screen.y, 112.0f, screen.h}, 35000.0f, 0.25f, 100, 500, 1, false, 18.0f, kTapeShade};
+    TapeStyle altitude{
+        {400.0f, screen.y, 112.0f, screen.h}, 35000.0f, 0.25f, 100, 500, 1, false, 18.0f, kTapeShade};
     DrawVerticalTape(canvas, altitude);
     DrawReadout(canvas, {0.0f, middle - 22.0f, 92.0f, 44.0f}, "250", 24.0f);
     canvas.FillPolygon({{92.0f, middle - 10.0f}, {104.0f, middle}, {92.0f, middle + 10.0f}}, kYellow);

@@ -9,8 +9,8 @@
 #include <iostream>
 #include <string>
 
-#include "png_writer.h"
 #include "pictures.h"
+#include "png_writer.h"
 
 int main(int argc, char** argv) {
     using namespace vivozezaz::tools;
@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
         Canvas canvas(picture.width, picture.height, kBlack);
         picture.draw(canvas);
         const std::string path = (outDir / picture.fileName).string();
-        if (!WritePng(path, picture.width, picture.height, picture.channels, canvas.ToBytes(picture.channels))) {
+        if (!WritePng(path, picture.width, picture.height, picture.channels,
+                      canvas.ToBytes(picture.channels))) {
             std::cerr << "vivozezaz_backdrop_generator: cannot write " << path << "\n";
             return 1;
         }

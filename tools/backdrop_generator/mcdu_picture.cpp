@@ -33,7 +33,8 @@ void DrawAmberBoxes(Canvas& canvas, int row, int count) {
     const float advance = kLargeSize * 0.75f * kWidthScale;
     const float y = RowMiddle(canvas, row);
     for (int i = 0; i < count; ++i) {
-        const Rect box{kMargin + advance * static_cast<float>(i), y - kLargeSize * 0.5f, advance * 0.72f, kLargeSize};
+        const Rect box{kMargin + advance * static_cast<float>(i), y - kLargeSize * 0.5f, advance * 0.72f,
+                       kLargeSize};
         canvas.StrokeRect(box, 2.0f, kAmber);
     }
 }
@@ -41,7 +42,8 @@ void DrawAmberBoxes(Canvas& canvas, int row, int count) {
 }  // namespace
 
 void DrawMcdu(Canvas& canvas) {
-    canvas.FillRect({0.0f, 0.0f, static_cast<float>(canvas.width()), static_cast<float>(canvas.height())}, kScreen);
+    canvas.FillRect({0.0f, 0.0f, static_cast<float>(canvas.width()), static_cast<float>(canvas.height())},
+                    kScreen);
     DrawText(canvas, {static_cast<float>(canvas.width()) * 0.5f, RowMiddle(canvas, 0)}, "INIT",
              {kLargeSize, kWhite, Align::kCenter, kWidthScale});
     DrawText(canvas, {static_cast<float>(canvas.width()) - kMargin, RowMiddle(canvas, 0)}, "<>",
@@ -54,16 +56,22 @@ void DrawMcdu(Canvas& canvas) {
         Color color;
     };
     const Field labels[] = {
-        {1, false, "CO RTE", kWhite},      {1, true, "FROM/TO", kWhite},  {3, false, "ALTN/CO RTE", kWhite},
-        {3, true, "INIT", kAmber},         {5, false, "FLT NBR", kWhite}, {7, false, "COST INDEX", kWhite},
-        {7, true, "TROPO", kWhite},        {9, false, "CRZ FL/TEMP", kWhite}, {9, true, "GND TEMP", kWhite},
+        {1, false, "CO RTE", kWhite}, {1, true, "FROM/TO", kWhite},      {3, false, "ALTN/CO RTE", kWhite},
+        {3, true, "INIT", kAmber},    {5, false, "FLT NBR", kWhite},     {7, false, "COST INDEX", kWhite},
+        {7, true, "TROPO", kWhite},   {9, false, "CRZ FL/TEMP", kWhite}, {9, true, "GND TEMP", kWhite},
     };
     for (const Field& f : labels) DrawField(canvas, f.row, f.right, f.text, f.color, false);
 
     const Field data[] = {
-        {2, true, "LFPG/EGLL", kCyan},      {4, false, "LFPO/NONE", kCyan},        {4, true, "REQUEST*", kAmber},
-        {6, true, "ALIGN IRS>", kAmber},    {8, false, "35", kCyan},               {8, true, "36090", kMagenta},
-        {10, false, "FL350/-53\xC2\xB0", kCyan}, {10, true, "15\xC2\xB0", kGreen}, {12, false, "<RETURN", kWhite},
+        {2, true, "LFPG/EGLL", kCyan},
+        {4, false, "LFPO/NONE", kCyan},
+        {4, true, "REQUEST*", kAmber},
+        {6, true, "ALIGN IRS>", kAmber},
+        {8, false, "35", kCyan},
+        {8, true, "36090", kMagenta},
+        {10, false, "FL350/-53\xC2\xB0", kCyan},
+        {10, true, "15\xC2\xB0", kGreen},
+        {12, false, "<RETURN", kWhite},
         {12, true, "WIND/TEMP>", kWhite},
     };
     for (const Field& f : data) DrawField(canvas, f.row, f.right, f.text, f.color, true);

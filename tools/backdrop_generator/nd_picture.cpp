@@ -24,29 +24,33 @@ Vec2 Ahead(float relativeBearingDeg, float rangeFraction) {
 void DrawCompassRose(Canvas& canvas) {
     canvas.Arc(kAircraft, kRoseRadius, -kHalfSpan, kHalfSpan, 2.0f, kWhite);
     const int first = static_cast<int>(std::ceil((kHeading - kHalfSpan) / 5.0f)) * 5;
-    for (int h = first; h <= kHeading + kHalfSpan; h += 5) {
+    const int last = static_cast<int>(std::floor((kHeading + kHalfSpan) / 5.0f)) * 5;
+    for (int h = first; h <= last; h += 5) {
         const float relative = static_cast<float>(h) - kHeading;
         const int shown = ((h % 360) + 360) % 360;
         const bool ten = shown % 10 == 0;
-        canvas.Line(Ahead(relative, 1.0f), Polar(kAircraft, kRoseRadius + (ten ? 14.0f : 7.0f), relative), 2.0f,
-                    kWhite);
+        canvas.Line(Ahead(relative, 1.0f), Polar(kAircraft, kRoseRadius + (ten ? 14.0f : 7.0f), relative),
+                    2.0f, kWhite);
         if (ten) {
             const float size = shown % 30 == 0 ? 17.0f : 12.0f;
             TextStyle style{size, kWhite, Align::kCenter};
             style.rotationDeg = relative;
-            DrawText(canvas, Polar(kAircraft, kRoseRadius + 18.0f + size * 0.6f, relative), std::to_string(shown / 10),
-                     style);
+            DrawText(canvas, Polar(kAircraft, kRoseRadius + 18.0f + size * 0.6f, relative),
+                     std::to_string(shown / 10), style);
         }
     }
     // Fixed yellow lubber line, cyan selected heading and green track diamond.
-    canvas.Line(Polar(kAircraft, kRoseRadius - 16.0f, 0.0f), Polar(kAircraft, kRoseRadius + 12.0f, 0.0f), 4.0f, kYellow);
+    canvas.Line(Polar(kAircraft, kRoseRadius - 16.0f, 0.0f), Polar(kAircraft, kRoseRadius + 12.0f, 0.0f),
+                4.0f, kYellow);
     const float selected = 12.0f;
     const Vec2 tip = Ahead(selected, 1.0f);
     canvas.FillPolygon({tip, Polar(kAircraft, kRoseRadius + 14.0f, selected - 2.0f),
                         Polar(kAircraft, kRoseRadius + 14.0f, selected + 2.0f)},
                        kCyan);
     const Vec2 track = Ahead(4.0f, 1.0f - 14.0f / kRoseRadius);
-    canvas.Polyline({{track.x, track.y - 7.0f}, {track.x + 5.0f, track.y}, {track.x, track.y + 7.0f},
+    canvas.Polyline({{track.x, track.y - 7.0f},
+                     {track.x + 5.0f, track.y},
+                     {track.x, track.y + 7.0f},
                      {track.x - 5.0f, track.y}},
                     2.0f, kGreen, true);
 }
@@ -55,8 +59,11 @@ void DrawRangeRings(Canvas& canvas) {
     const char* labels[] = {"10", "20", "30"};
     for (int i = 1; i <= 3; ++i) {
         const float radius = kRoseRadius * static_cast<float>(i) / 4.0f;
-        for (float bearing = -kHalfSpan - 40.0f; bearing < kHalfSpan + 40.0f; bearing += 6.0f) {
-            canvas.Arc(kAircraft, radius, bearing, bearing + 2.5f, 2.0f, kWhite);
+        // Dashes of equal length in pixels on every ring.
+        const float dashDeg = 9.0f / radius * 180.0f / kPi;
+        const float reach = kHalfSpan + 20.0f;
+        for (float bearing = -reach; bearing < reach; bearing += 2.0f * dashDeg) {
+            canvas.Arc(kAircraft, radius, bearing, bearing + dashDeg, 2.0f, kWhite);
         }
         DrawText(canvas, Polar(kAircraft, radius, -kHalfSpan - 4.0f) + Vec2{-12.0f, 0.0f}, labels[i - 1],
                  {12.0f, kCyan, Align::kRight});
@@ -64,10 +71,11 @@ void DrawRangeRings(Canvas& canvas) {
 }
 
 void DrawWaypoint(Canvas& canvas, Vec2 at, const char* name, Color color, bool labelLeft) {
-    canvas.Polyline({{at.x, at.y - 7.0f}, {at.x + 7.0f, at.y}, {at.x, at.y + 7.0f}, {at.x - 7.0f, at.y}}, 2.5f, color,
-                    true);
+    canvas.Polyline({{at.x, at.y - 7.0f}, {at.x + 7.0f, at.y}, {at.x, at.y + 7.0f}, {at.x - 7.0f, at.y}},
+                    2.5f, color, true);
     const float side = labelLeft ? -1.0f : 1.0f;
-    DrawText(canvas, {at.x + side * 20.0f, at.y}, name, {13.0f, color, labelLeft ? Align::kRight : Align::kLeft});
+    DrawText(canvas, {at.x + side * 20.0f, at.y}, name,
+             {13.0f, color, labelLeft ? Align::kRight : Align::kLeft});
 }
 
 void DrawRoute(Canvas& canvas) {

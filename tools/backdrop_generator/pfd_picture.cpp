@@ -24,13 +24,14 @@ void DrawModeStrip(Canvas& canvas) {
         Color color;
     };
     const Mode modes[] = {
-        {0, 0, "SPEED", kGreen}, {1, 0, "ALT CRZ", kGreen}, {2, 0, "NAV", kGreen}, {3, 0, "CAT3", kWhite},
-        {3, 1, "DUAL", kWhite},  {4, 0, "AP1", kWhite},     {4, 1, "1FD2", kWhite}, {4, 2, "A/THR", kWhite},
-        {2, 1, "LOC", kCyan},
+        {0, 0, "SPEED", kGreen}, {1, 0, "ALT CRZ", kGreen}, {2, 0, "NAV", kGreen},
+        {3, 0, "CAT3", kWhite},  {3, 1, "DUAL", kWhite},    {4, 0, "AP1", kWhite},
+        {4, 1, "1FD2", kWhite},  {4, 2, "A/THR", kWhite},   {2, 1, "LOC", kCyan},
     };
     for (const Mode& mode : modes) {
         const float x = 0.5f * (columns[mode.column] + columns[mode.column + 1]);
-        DrawText(canvas, {x, 16.0f + 19.0f * static_cast<float>(mode.row)}, mode.text, {12.0f, mode.color, Align::kCenter});
+        DrawText(canvas, {x, 16.0f + 19.0f * static_cast<float>(mode.row)}, mode.text,
+                 {12.0f, mode.color, Align::kCenter});
     }
     canvas.StrokeRect({16.0f, 5.0f, 70.0f, 22.0f}, 1.5f, kWhite);
 }
@@ -42,9 +43,10 @@ void DrawSpeedTape(Canvas& canvas) {
     auto yOf = [&](float speed) { return area.center().y - (speed - kSpeed) * pixelsPerKnot; };
 
     // Red and black stripes above the maximum speed.
-    const float maxSpeedY = yOf(282.0f);
+    const float maxSpeedY = yOf(276.0f);
     canvas.PushClip({area.right() - 8.0f, area.y, 8.0f, maxSpeedY - area.y});
-    for (float y = area.y - 8.0f; y < maxSpeedY; y += 16.0f) canvas.FillRect({area.right() - 8.0f, y, 8.0f, 8.0f}, kRed);
+    for (float y = area.y - 8.0f; y < maxSpeedY; y += 16.0f)
+        canvas.FillRect({area.right() - 8.0f, y, 8.0f, 8.0f}, kRed);
     canvas.PopClip();
     canvas.Line({area.right() - 8.0f, area.y}, {area.right() - 8.0f, maxSpeedY}, 1.5f, kRed);
 
@@ -55,14 +57,17 @@ void DrawSpeedTape(Canvas& canvas) {
     // Speed target, speed trend and the yellow reference line across the tape.
     const float y = area.center().y;
     const Vec2 target{area.right() + 1.0f, yOf(262.0f)};
-    canvas.FillPolygon({target, {target.x + 12.0f, target.y - 7.0f}, {target.x + 12.0f, target.y + 7.0f}}, kMagenta);
+    canvas.FillPolygon({target, {target.x + 12.0f, target.y - 7.0f}, {target.x + 12.0f, target.y + 7.0f}},
+                       kMagenta);
     canvas.Line({area.right() - 4.0f, y}, {area.right() - 4.0f, yOf(258.0f)}, 2.0f, kYellow);
-    canvas.Polyline({{area.right() - 9.0f, yOf(256.0f)}, {area.right() - 4.0f, yOf(259.0f)},
+    canvas.Polyline({{area.right() - 9.0f, yOf(256.0f)},
+                     {area.right() - 4.0f, yOf(259.0f)},
                      {area.right() + 1.0f, yOf(256.0f)}},
                     2.0f, kYellow);
     canvas.Line({area.x - 6.0f, y}, {area.right() - 10.0f, y}, 3.0f, kYellow);
-    canvas.FillPolygon({{area.right() - 10.0f, y}, {area.right() + 4.0f, y - 8.0f}, {area.right() + 4.0f, y + 8.0f}},
-                       kYellow);
+    canvas.FillPolygon(
+        {{area.right() - 10.0f, y}, {area.right() + 4.0f, y - 8.0f}, {area.right() + 4.0f, y + 8.0f}},
+        kYellow);
 
     DrawText(canvas, {area.center().x, area.bottom() + 18.0f}, ".78", {15.0f, kGreen, Align::kCenter});
 }
@@ -92,8 +97,12 @@ void DrawAltitudeTape(Canvas& canvas) {
 void DrawVerticalSpeed(Canvas& canvas) {
     const float x = 482.0f;
     const float middle = 236.0f;
-    canvas.FillPolygon({{x - 8.0f, 130.0f}, {x + 12.0f, 130.0f}, {x + 22.0f, 170.0f}, {x + 22.0f, 302.0f},
-                        {x + 12.0f, 342.0f}, {x - 8.0f, 342.0f}},
+    canvas.FillPolygon({{x - 8.0f, 130.0f},
+                        {x + 12.0f, 130.0f},
+                        {x + 22.0f, 170.0f},
+                        {x + 22.0f, 302.0f},
+                        {x + 12.0f, 342.0f},
+                        {x - 8.0f, 342.0f}},
                        kTapeGrey);
     const struct {
         float offset;
@@ -129,7 +138,9 @@ void DrawPfd(Canvas& canvas) {
 
     DrawHeadingTape(canvas, {151.0f, 412.0f, 210.0f, 40.0f}, 353.0f, 5.0f, 14.0f);
     const Vec2 track{256.0f + 4.0f * 5.0f, 418.0f};
-    canvas.Polyline({{track.x, track.y - 6.0f}, {track.x + 5.0f, track.y}, {track.x, track.y + 6.0f},
+    canvas.Polyline({{track.x, track.y - 6.0f},
+                     {track.x + 5.0f, track.y},
+                     {track.x, track.y + 6.0f},
                      {track.x - 5.0f, track.y}},
                     2.0f, kGreen, true);
     DrawText(canvas, {20.0f, 440.0f}, "ILS1", {13.0f, kMagenta});

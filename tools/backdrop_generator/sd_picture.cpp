@@ -26,14 +26,17 @@ void DrawFireValve(Canvas& canvas, Vec2 center) {
     canvas.Line({center.x, center.y - 11.0f}, {center.x, center.y + 11.0f}, kLineWidth, kGreen);
 }
 
+// Reservoir gauge: a white tube filled in green up to the fluid level, with an amber low-level mark.
 void DrawReservoir(Canvas& canvas, float x, float top, float level) {
-    const float bottom = top + 70.0f;
-    canvas.Line({x, top}, {x, bottom}, 2.0f, kWhite);
-    canvas.Line({x, bottom}, {x + 14.0f, bottom}, 2.0f, kWhite);
-    canvas.FillRect({x - 7.0f, top + 6.0f, 5.0f, 18.0f}, kAmber);
-    canvas.FillRect({x + 1.0f, top + level, 6.0f, bottom - top - level}, kGreen);
-    const float y = top + level;
-    canvas.FillPolygon({{x + 2.0f, y}, {x + 14.0f, y - 6.0f}, {x + 14.0f, y + 6.0f}}, kGreen);
+    const Rect tube{x - 8.0f, top, 16.0f, 70.0f};
+    canvas.FillRect({tube.x, top + level, tube.w, tube.h - level}, kGreen);
+    canvas.StrokeRect(tube, 2.0f, kWhite);
+    canvas.Line({tube.x - 10.0f, tube.bottom() - 14.0f}, {tube.x - 2.0f, tube.bottom() - 14.0f}, 3.0f,
+                kAmber);
+    canvas.FillPolygon({{tube.right() + 2.0f, top + level},
+                        {tube.right() + 12.0f, top + level - 6.0f},
+                        {tube.right() + 12.0f, top + level + 6.0f}},
+                       kGreen);
 }
 
 void DrawCircuit(Canvas& canvas, float x, const char* name, const char* pressure) {
@@ -54,10 +57,16 @@ void DrawStatusStrip(Canvas& canvas) {
     const TextStyle unit{12.0f, kCyan};
     DrawText(canvas, {10.0f, 468.0f}, "TAT", label);
     DrawText(canvas, {54.0f, 468.0f}, "+15", value);
-    DrawText(canvas, {104.0f, 468.0f}, "\xC2\xB0" "C", unit);
+    DrawText(canvas, {104.0f, 468.0f},
+             "\xC2\xB0"
+             "C",
+             unit);
     DrawText(canvas, {10.0f, 494.0f}, "SAT", label);
     DrawText(canvas, {54.0f, 494.0f}, "+13", value);
-    DrawText(canvas, {104.0f, 494.0f}, "\xC2\xB0" "C", unit);
+    DrawText(canvas, {104.0f, 494.0f},
+             "\xC2\xB0"
+             "C",
+             unit);
     DrawText(canvas, {234.0f, 480.0f}, "14", {17.0f, kGreen, Align::kRight});
     DrawText(canvas, {256.0f, 480.0f}, "H", {13.0f, kCyan, Align::kCenter});
     DrawText(canvas, {278.0f, 480.0f}, "32", {17.0f, kGreen});
@@ -91,7 +100,8 @@ void DrawSd(Canvas& canvas) {
     // Blue electric pump and ram air turbine.
     DrawPump(canvas, {blue, 252.0f}, "ELEC", true);
     canvas.Line({blue, 210.0f}, {blue + 56.0f, 210.0f}, kLineWidth, kGreen);
-    canvas.Polyline({{blue + 56.0f, 210.0f}, {blue + 76.0f, 200.0f}, {blue + 76.0f, 220.0f}}, 2.5f, kGreen, true);
+    canvas.Polyline({{blue + 56.0f, 210.0f}, {blue + 76.0f, 200.0f}, {blue + 76.0f, 220.0f}}, 2.5f, kGreen,
+                    true);
     DrawText(canvas, {blue + 90.0f, 210.0f}, "RAT", {14.0f, kWhite});
 
     DrawPump(canvas, {green, 252.0f}, "1", false);

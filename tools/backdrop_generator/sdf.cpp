@@ -43,7 +43,8 @@ float SdArc(Vec2 p, Vec2 center, float radius, float fromDeg, float toDeg, float
     const Vec2 endNormal = {std::cos(Radians(toDeg)), std::sin(Radians(toDeg))};
     const float outsideStart = -Dot(v, startNormal);
     const float outsideEnd = Dot(v, endNormal);
-    const float wedge = span <= 180.0f ? std::max(outsideStart, outsideEnd) : std::min(outsideStart, outsideEnd);
+    const float wedge =
+        span <= 180.0f ? std::max(outsideStart, outsideEnd) : std::min(outsideStart, outsideEnd);
     return std::max(band, wedge);
 }
 

@@ -110,8 +110,8 @@ struct Segment {
 };
 
 // Turns a glyph's strokes into segments in canvas coordinates.
-std::vector<Segment> GlyphSegments(const char* strokes, Vec2 anchor, Vec2 cellOrigin, float unitX, float unitY,
-                                   float rotationDeg) {
+std::vector<Segment> GlyphSegments(const char* strokes, Vec2 anchor, Vec2 cellOrigin, float unitX,
+                                   float unitY, float rotationDeg) {
     std::vector<Segment> segments;
     auto toCanvas = [&](char x, char y) {
         const Vec2 local{cellOrigin.x + static_cast<float>(x - '0') * unitX,
@@ -170,7 +170,8 @@ void DrawText(Canvas& canvas, Vec2 anchor, std::string_view text, const TextStyl
             x1 = std::max({x1, s.a.x, s.b.x});
             y1 = std::max({y1, s.a.y, s.b.y});
         }
-        const Rect bounds{x0 - halfWeight, y0 - halfWeight, x1 - x0 + 2.0f * halfWeight, y1 - y0 + 2.0f * halfWeight};
+        const Rect bounds{x0 - halfWeight, y0 - halfWeight, x1 - x0 + 2.0f * halfWeight,
+                          y1 - y0 + 2.0f * halfWeight};
         canvas.FillSdf(bounds, style.color, [&](Vec2 p) {
             float nearest = 1e9f;
             for (const Segment& s : segments) nearest = std::min(nearest, DistanceToSegment(p, s.a, s.b));

@@ -1,0 +1,28 @@
+// Shutdown in the reverse order of start-up. Every step checks what exists, so this works from any
+// point at which start-up stopped.
+
+#include <spdlog/spdlog.h>
+
+#include "app/app_callbacks.h"
+#include "app/app_state.h"
+
+using vivozezaz::AppState;
+using vivozezaz::VIVOzezazState;
+
+void SDL_AppQuit(void* appstate, SDL_AppResult /*result*/) {
+    auto* app = static_cast<AppState*>(appstate);
+    if (app == nullptr) return;
+
+    if (app->state != nullptr) {
+        app->state->requestQuit(true);
+        if (app->state->operationMode() == VIVOzezazState::OperationMode::CONTROLLER) {
+            spdlog::info("Stopping QDA process and monitoring");
+            app->controller.StopMonitoring();
+            app->controller.StopProcess();
+        }
+        app->state->UnregisterStateChangeListener(app->stateListenerId);
+        app->state->UnregisterWebSocketConnectionListener(app->connectionListenerId);
+    }
+    if (app->defaultCursor != nullptr) SDL_FreeCursor(app->defaultCursor);
+    delete app;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+
+#include "config/qda_config_state.h"
+#include "controller/qda_controller.h"
+#include "platform/sdl/sdl_app.h"
+
+namespace vivozezaz {
+
+// One connection event on its way from a server thread to the main thread, inside an SDL user event.
+// The main thread deletes it after handling; the sender deletes it when SDL refuses the event.
+struct ConnectionEventRecord {
+    VIVOzezazState::WebSocketConnectionEvent event;
+    std::uint64_t activeCount;
+};
+
+// Everything the main loop owns, from start-up to shutdown.
+struct AppState {
+    VIVOzezazState* state = nullptr;
+    // A StateChangeOrigin value waiting for the next frame; 0 when nothing is pending.
+    std::atomic<std::int32_t> pendingChange{0};
+    std::int64_t primaryMonitorIndex = -1;
+    bool openBrowser = true;
+    std::uint32_t userEventType = SDL_EVENT_USER;
+    SDL_Cursor* defaultCursor = nullptr;
+    QDAController controller;
+    bool uiVisible = false;
+    std::chrono::steady_clock::time_point raiseUntil{};
+    bool raiseActive = false;
+
+    // The shell's two listeners, removed again at shutdown since they point at this record.
+    std::uint64_t stateListenerId = 0;
+    std::uint64_t connectionListenerId = 0;
+};
+
+}  // namespace vivozezaz
