@@ -3,6 +3,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -14,6 +15,7 @@
 #include "app/startup_config.h"
 #include "config/preferences.h"
 #include "platform/browser.h"
+#include "remote/websocket_security.h"
 
 using vivozezaz::AppState;
 using vivozezaz::ConnectionEventRecord;
@@ -91,6 +93,42 @@ void RegisterListeners(AppState* app) {
         });
 }
 
+// The pre-shared key of browser sessions: $VIVOZEZAZ_PSK when set (even when empty), else the built-in
+// setting. The key itself is never logged.
+void InitializeSecurity() {
+    const char* fromEnvironment = std::getenv("VIVOZEZAZ_PSK");
+    std::string psk;
+    if (fromEnvironment != nullptr) {
+        psk = fromEnvironment;
+    } else {
+        psk = VIVOZEZAZ_DEFAULT_PSK;
+        spdlog::warn(
+            "VIVOZEZAZ_PSK environment variable not set - using default PSK. Set VIVOZEZAZ_PSK for "
+            "production use.");
+    }
+    vivozezaz::WebSocketSecurity::GetInstance();
+    vivozezaz::WebSocketSecurity::Initialize(psk);
+    spdlog::info("WebSocket security initialized with PSK from environment");
+}
+
+// Creates the API handler and the server and starts the server's thread; false when the server cannot
+// listen (for instance when the port is taken).
+bool StartServer(AppState* app, std::uint16_t port) {
+    app->ioContext = std::make_shared<boost::asio::io_context>(1);
+    InitializeSecurity();
+    app->apiHandler = std::make_shared<vivozezaz::WebSocketApiHandler>(port);
+    try {
+        app->webServer = std::make_shared<vivozezaz::RemoteWebServer>(
+            *app->ioContext, boost::asio::ip::make_address("0.0.0.0"), port, app->apiHandler);
+    } catch (const std::exception& e) {
+        spdlog::error("Failed to start remote server on port {}: {}", port, e.what());
+        return false;
+    }
+    app->serverThread = std::thread([server = app->webServer] { server->Run(); });
+    spdlog::info("Remote server listening on http://0.0.0.0:{}/", port);
+    return true;
+}
+
 void StartBrowserThread(std::uint16_t port) {
     std::thread([port] {
         const std::string url = "http://127.0.0.1:" + std::to_string(port);
@@ -148,6 +186,7 @@ SDL_AppResult SDL_AppInit(void** appstate, int argc, char** argv) {
 
     RegisterListeners(app);
     const std::uint16_t port = app->state->webServerPort();
+    if (!StartServer(app, port)) return SDL_APP_FAILURE;
 
     if (controllerMode) {
         StartController(app);

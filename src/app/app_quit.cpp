@@ -13,6 +13,8 @@ void SDL_AppQuit(void* appstate, SDL_AppResult /*result*/) {
     auto* app = static_cast<AppState*>(appstate);
     if (app == nullptr) return;
 
+    if (app->webServer) app->webServer->Stop();
+    if (app->serverThread.joinable()) app->serverThread.join();
     if (app->state != nullptr) {
         app->state->requestQuit(true);
         if (app->state->operationMode() == VIVOzezazState::OperationMode::CONTROLLER) {
@@ -24,5 +26,7 @@ void SDL_AppQuit(void* appstate, SDL_AppResult /*result*/) {
         app->state->UnregisterWebSocketConnectionListener(app->connectionListenerId);
     }
     if (app->defaultCursor != nullptr) SDL_FreeCursor(app->defaultCursor);
+    // The controller goes first (it stops monitoring and the process once more), then the handler, the
+    // server and the I/O context, as the members are declared in reverse.
     delete app;
 }

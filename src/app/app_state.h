@@ -1,12 +1,17 @@
 #pragma once
 
 #include <atomic>
+#include <boost/asio/io_context.hpp>
 #include <chrono>
 #include <cstdint>
+#include <memory>
+#include <thread>
 
 #include "config/qda_config_state.h"
 #include "controller/qda_controller.h"
 #include "platform/sdl/sdl_app.h"
+#include "remote/remote_web_server.h"
+#include "remote/websocket_api_handler.h"
 
 namespace vivozezaz {
 
@@ -20,6 +25,10 @@ struct ConnectionEventRecord {
 // Everything the main loop owns, from start-up to shutdown.
 struct AppState {
     VIVOzezazState* state = nullptr;
+    std::shared_ptr<boost::asio::io_context> ioContext;
+    std::shared_ptr<RemoteWebServer> webServer;
+    std::shared_ptr<WebSocketApiHandler> apiHandler;
+    std::thread serverThread;
     // A StateChangeOrigin value waiting for the next frame; 0 when nothing is pending.
     std::atomic<std::int32_t> pendingChange{0};
     std::int64_t primaryMonitorIndex = -1;

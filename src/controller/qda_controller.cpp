@@ -92,7 +92,7 @@ bool QDAController::StopProcess() {
             return true;
         }
         // A program that ignores the request is ended by force before the last wait.
-        
+        if (attempt == attempts) process_.Kill();
         process_.WaitForExit(timing_.terminationWaits[attempt - 1]);
     }
     // After the forced end the last wait normally sees the program go; that still counts as the last

@@ -162,7 +162,7 @@ TEST(Process, ChildStartsWithDefaultSignalsAndNoInheritedDescriptors) {
         EXPECT_NE(fs::read_symlink(entry.path(), ec).string(), pipeName) << entry.path();
     }
 
-    EXPECT_TRUE(child.Terminate());
+    EXPECT_TRUE(child.Kill());
     EXPECT_TRUE(child.WaitForExit(kLongWait));
 }
 

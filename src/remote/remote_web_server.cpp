@@ -1,0 +1,257 @@
+#include "remote/remote_web_server.h"
+
+#include <sys/socket.h>
+
+#include <spdlog/spdlog.h>
+#include <boost/asio/socket_base.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/write.hpp>
+#include <boost/beast/websocket/rfc6455.hpp>
+#include <boost/beast/websocket/stream.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+#include <thread>
+
+#include "embedded/web_page.h"
+
+namespace vivozezaz {
+
+namespace net = boost::asio;
+namespace http = boost::beast::http;
+namespace websocket = boost::beast::websocket;
+using tcp = net::ip::tcp;
+
+namespace {
+
+constexpr const char* kServerName = "QDA-Remote-WebServer";
+constexpr const char* kPlainText = "text/plain; charset=utf-8";
+constexpr const char* kPortPlaceholder = "__WS_PORT__";
+
+bool EndsWith(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// Runs a step of the acceptor set-up and turns its failure into the error that names the step.
+void Check(const boost::system::error_code& ec, const char* step) {
+    if (ec) throw std::runtime_error(std::string(step) + ec.message());
+}
+
+// Gives the connection's slot back when its thread ends, on every path.
+struct ConnectionSlot {
+    std::atomic<int>& counter;
+    ~ConnectionSlot() { --counter; }
+};
+
+}  // namespace
+
+bool IsSameOriginUpgrade(const std::string& origin, const std::string& host) {
+    if (origin.empty()) return true;
+    const std::size_t scheme = origin.find("://");
+    if (scheme == std::string::npos) return false;
+    return Lower(origin.substr(scheme + 3)) == Lower(host);
+}
+
+RemoteWebServer::RemoteWebServer(net::io_context& ioc, net::ip::address address, unsigned short port,
+                                 std::shared_ptr<WebSocketApiHandler> handler)
+    : ioContext_(ioc), acceptor_(ioc), apiHandler_(std::move(handler)), port_(port) {
+    const tcp::endpoint endpoint(address, port);
+    boost::system::error_code ec;
+    acceptor_.open(endpoint.protocol(), ec);
+    Check(ec, "Acceptor open failed: ");
+    acceptor_.set_option(net::socket_base::reuse_address(true), ec);
+    Check(ec, "Acceptor set_option failed: ");
+    acceptor_.bind(endpoint, ec);
+    Check(ec, "Acceptor bind failed: ");
+    acceptor_.listen(net::socket_base::max_listen_connections, ec);
+    Check(ec, "Acceptor listen failed: ");
+    port_ = acceptor_.local_endpoint(ec).port();
+}
+
+void RemoteWebServer::setTimeoutsForTesting(std::chrono::milliseconds requestRead,
+                                            std::chrono::milliseconds authentication) {
+    requestReadTimeout_ = requestRead;
+    authenticationTimeout_ = authentication;
+}
+
+void RemoteWebServer::Run() {
+    for (;;) {
+        tcp::socket socket(ioContext_);
+        boost::system::error_code ec;
+        acceptor_.accept(socket, ec);
+        if (ec) {
+            if (stopping_) return;
+            spdlog::error("Accept failed: {}", ec.message());
+            continue;
+        }
+        if (activeConnections_ >= kMaxConcurrentConnections) {
+            spdlog::warn("Connection limit ({}) reached, rejecting new connection",
+                         kMaxConcurrentConnections);
+            socket.close(ec);
+            continue;
+        }
+        ++activeConnections_;
+        std::thread([self = shared_from_this(), socket = std::move(socket)]() mutable {
+            ConnectionSlot slot{self->activeConnections_};
+            self->HandleConnection(std::move(socket));
+        }).detach();
+    }
+}
+
+void RemoteWebServer::Stop() {
+    stopping_ = true;
+    if (apiHandler_) {
+        apiHandler_->CloseAllSessions();
+        if (!apiHandler_->WaitForAllSessionsClosed(kSessionCloseTimeout)) {
+            spdlog::warn("Timed out waiting for WebSocket sessions to close");
+        }
+    }
+    if (acceptor_.is_open()) {
+        boost::system::error_code ec;
+        // Closing does not wake a thread blocked in accept on Linux; shutting the socket down does.
+        ::shutdown(acceptor_.native_handle(), SHUT_RDWR);
+        acceptor_.close(ec);
+        if (ec) spdlog::warn("Acceptor close during Stop: {}", ec.message());
+    }
+}
+
+RemoteWebServer::Request RemoteWebServer::ReadRequest(tcp::socket& socket) {
+    // A client that does not send its whole request in time loses the connection, so idle clients
+    // cannot hold the connection slots.
+    WatchdogGuard deadline(watchdog_, socket.native_handle(),
+                           ConnectionWatchdog::Clock::now() + requestReadTimeout_);
+    boost::beast::flat_buffer buffer;
+    Request request;
+    http::read(socket, buffer, request);
+    return request;
+}
+
+void RemoteWebServer::HandleConnection(tcp::socket socket) {
+    try {
+        Request request = ReadRequest(socket);
+        if (websocket::is_upgrade(request)) {
+            HandleWebSocketSession(std::move(socket), request);
+        } else {
+            HandleHttpRequest(std::move(socket), request);
+        }
+    } catch (const std::exception& e) {
+        spdlog::error("Connection handling failed: {}", e.what());
+    }
+}
+
+void RemoteWebServer::HandleHttpRequest(tcp::socket socket, Request& request) {
+    const std::string target(request.target());
+    spdlog::info("Received HTTP request for target: {}", target);
+
+    http::response<http::string_body> response;
+    response.version(request.version());
+    response.set(http::field::server, kServerName);
+    response.keep_alive(false);
+    if (target == "/" || target == "/index.html" || target == "/remote-control.html") {
+        std::string page = LoadHtmlPage();
+        if (!page.empty()) {
+            response.result(http::status::ok);
+            response.set(http::field::content_type, ResolveContentType(target));
+            response.body() = std::move(page);
+        } else {
+            response.result(http::status::internal_server_error);
+            response.set(http::field::content_type, kPlainText);
+            response.body() = "Failed to load remote-control.html";
+        }
+    } else {
+        response.result(http::status::not_found);
+        response.set(http::field::content_type, kPlainText);
+        response.body() = "404 - Not Found";
+    }
+    response.prepare_payload();
+    http::write(socket, response);
+    boost::system::error_code ec;
+    socket.shutdown(tcp::socket::shutdown_send, ec);
+}
+
+void RemoteWebServer::HandleWebSocketSession(tcp::socket socket, Request& request) {
+    const std::string origin(request[http::field::origin]);
+    if (!IsSameOriginUpgrade(origin, std::string(request[http::field::host]))) {
+        // A page from another site must not drive the editor through the user's browser.
+        spdlog::warn("Refused WebSocket upgrade from origin {}", origin);
+        http::response<http::string_body> response(http::status::forbidden, request.version());
+        response.set(http::field::server, kServerName);
+        response.set(http::field::content_type, kPlainText);
+        response.keep_alive(false);
+        response.body() = "403 - Forbidden";
+        response.prepare_payload();
+        http::write(socket, response);
+        return;
+    }
+
+    const int handle = socket.native_handle();
+    auto stream = std::make_shared<WebSocketStream>(std::move(socket));
+    stream->accept(request);
+    if (apiHandler_) apiHandler_->OnSessionOpened(stream);
+
+    // The session closes by itself unless it authenticates in time.
+    WatchdogGuard authenticationDeadline(watchdog_, handle,
+                                         ConnectionWatchdog::Clock::now() + authenticationTimeout_);
+    struct CloseReport {
+        RemoteWebServer* server;
+        std::shared_ptr<WebSocketStream> stream;
+        ~CloseReport() {
+            if (server->apiHandler_) server->apiHandler_->OnSessionClosed(stream);
+        }
+    } closeReport{this, stream};
+
+    boost::beast::flat_buffer buffer;
+    for (;;) {
+        boost::system::error_code ec;
+        stream->read(buffer, ec);
+        if (ec == websocket::error::closed) break;
+        if (ec) {
+            if (authenticationDeadline.armed() && !authenticationDeadline.Release()) {
+                spdlog::warn(
+                    "Closed WebSocket session that did not authenticate within {} seconds",
+                    std::chrono::duration_cast<std::chrono::seconds>(authenticationTimeout_).count());
+            }
+            spdlog::error("WebSocket read failed: {}", ec.message());
+            break;
+        }
+        const std::string text = boost::beast::buffers_to_string(buffer.data());
+        buffer.consume(buffer.size());
+        if (apiHandler_) {
+            apiHandler_->HandleIncomingText(*stream, text);
+            if (authenticationDeadline.armed() && apiHandler_->IsSessionAuthenticated(*stream)) {
+                authenticationDeadline.Release();
+            }
+        }
+    }
+}
+
+std::string RemoteWebServer::LoadHtmlPage() const {
+    if (kRemoteControlHtmlSize == 0) return {};
+    std::string page(reinterpret_cast<const char*>(kRemoteControlHtml), kRemoteControlHtmlSize);
+    const std::string port = std::to_string(port_);
+    const std::string placeholder = kPortPlaceholder;
+    for (std::size_t pos = page.find(placeholder); pos != std::string::npos;
+         pos = page.find(placeholder, pos + port.size())) {
+        page.replace(pos, placeholder.size(), port);
+    }
+    return page;
+}
+
+std::string RemoteWebServer::ResolveContentType(const std::string& target) const {
+    if ((target.size() > 4 && EndsWith(target, ".html")) || target == "/") return "text/html; charset=utf-8";
+    if (target.size() > 2 && EndsWith(target, ".js")) return "application/javascript; charset=utf-8";
+    if (target.size() >= 4 && EndsWith(target, ".css")) return "text/css; charset=utf-8";
+    return kPlainText;
+}
+
+}  // namespace vivozezaz

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <atomic>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "remote/connection_watchdog.h"
+#include "remote/websocket_api_handler.h"
+
+namespace vivozezaz {
+
+// The HTTP and WebSocket server of the remote-control page: a blocking accept loop on one thread, and
+// one thread per accepted connection that serves exactly one HTTP request or one WebSocket session.
+class RemoteWebServer : public std::enable_shared_from_this<RemoteWebServer> {
+public:
+    using Request = boost::beast::http::request<boost::beast::http::string_body>;
+
+    // At most this many connections are served at the same time.
+    static constexpr int kMaxConcurrentConnections = 10;
+    // Time a client has to send its complete HTTP request.
+    static constexpr std::chrono::seconds kRequestReadTimeout{10};
+    // Time a WebSocket session has to authenticate; the lifetime of its challenge.
+    static constexpr std::chrono::seconds kAuthenticationTimeout{31};
+    // Time sessions get to close at shutdown.
+    static constexpr std::chrono::seconds kSessionCloseTimeout{5};
+
+    // Opens, binds and starts listening; throws std::runtime_error naming the step that failed.
+    RemoteWebServer(boost::asio::io_context& ioc, boost::asio::ip::address address, unsigned short port,
+                    std::shared_ptr<WebSocketApiHandler> handler);
+
+    // Accepts connections until Stop is called from another thread.
+    void Run();
+    // Closes all sessions (waiting up to kSessionCloseTimeout) and the listening socket.
+    void Stop();
+
+    // The embedded page with its port filled in; empty when the page is empty.
+    std::string LoadHtmlPage() const;
+    std::string ResolveContentType(const std::string& target) const;
+
+    // The port actually listened on (the one asked for, or the one the system chose for port 0).
+    unsigned short port() const { return port_; }
+    int activeConnections() const { return activeConnections_.load(); }
+
+    // Shorter time-outs, for tests.
+    void setTimeoutsForTesting(std::chrono::milliseconds requestRead,
+                               std::chrono::milliseconds authentication);
+
+private:
+    void HandleConnection(boost::asio::ip::tcp::socket socket);
+    void HandleHttpRequest(boost::asio::ip::tcp::socket socket, Request& request);
+    void HandleWebSocketSession(boost::asio::ip::tcp::socket socket, Request& request);
+    Request ReadRequest(boost::asio::ip::tcp::socket& socket);
+
+    boost::asio::io_context& ioContext_;
+    boost::asio::ip::tcp::acceptor acceptor_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> activeConnections_{0};
+    std::shared_ptr<WebSocketApiHandler> apiHandler_;
+    unsigned short port_;
+    std::chrono::milliseconds requestReadTimeout_{kRequestReadTimeout};
+    std::chrono::milliseconds authenticationTimeout_{kAuthenticationTimeout};
+    ConnectionWatchdog watchdog_;
+};
+
+// True when a WebSocket upgrade may be accepted: without an Origin header, or when the Origin's host
+// and port are those of the Host header the request was sent to (compared without regard to case).
+bool IsSameOriginUpgrade(const std::string& origin, const std::string& host);
+
+}  // namespace vivozezaz
