@@ -23,6 +23,11 @@ protected:
 
     // Starts the editor on the virtual display; `driver` other than x11 picks an SDL video driver.
     std::unique_ptr<RunningProgram> Start(std::vector<std::string> args, const std::string& driver = "x11") {
+        // Every run listens on a port of its own, so runs in parallel never collide.
+        if (std::find(args.begin(), args.end(), "-p") == args.end()) {
+            args.push_back("-p");
+            args.push_back(std::to_string(test::FreePort()));
+        }
         args.insert(args.begin(), VIVOZEZAZ_QDACONFIG);
         std::map<std::string, std::string> env{{"LOCALAPPDATA", dir_.path().string()},
                                                {"DISPLAY", display_->display()},
@@ -50,13 +55,15 @@ TEST_F(QdaconfigProcess, HelpPrintsTheTextAndExitsWithOne) {
 
 TEST_F(QdaconfigProcess, StartsAndQuitsCleanlyOnSignals) {
     for (int signal : {SIGINT, SIGTERM}) {
-        auto program = Start({"-r", "-p", "18080"});
+        const std::string port = std::to_string(test::FreePort());
+        auto program = Start({"-r", "-p", port});
         ASSERT_TRUE(program->WaitForOutput("Attempting to load template: minimal.xml")) << program->Output();
-        for (const char* line :
-             {"] [info] Running in INTERACTIVE mode", "] [info] SDL Video Driver: x11",
-              "] [info] Detected monitors: 1", "] [info] Monitor #1 (Primary)",
-              "] [info]   Resolution: 1920 x 1080 @ ", "] [info] Command line: WebSocket port set to 18080",
-              "] [info]   Context: 2.0 (Profile: Core)"}) {
+        for (const std::string& line : std::vector<std::string>{
+                 "] [info] Running in INTERACTIVE mode", "] [info] SDL Video Driver: x11",
+                 "] [info] Detected monitors: 1", "] [info] Monitor #1 (Primary)",
+                 "] [info]   Resolution: 1920 x 1080 @ ",
+                 "] [info] Command line: WebSocket port set to " + port,
+                 "] [info]   Context: 2.0 (Profile: Core)"}) {
             EXPECT_TRUE(program->OutputContains(line)) << line;
         }
         program->Signal(signal);
