@@ -100,6 +100,9 @@ void RemoteWebServer::Run() {
             socket.close(ec);
             continue;
         }
+        // Replies often go out as several messages in a row (authAck, state, types); without this each
+        // later one would wait for the client's delayed acknowledgement.
+        socket.set_option(tcp::no_delay(true), ec);
         ++activeConnections_;
         std::thread([self = shared_from_this(), socket = std::move(socket)]() mutable {
             ConnectionSlot slot{self->activeConnections_};

@@ -3,14 +3,20 @@
 // shutdown. The last test runs the real qdaconfig program and talks to it the same way.
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address.hpp>
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
@@ -81,8 +87,8 @@ protected:
     void SetUp() override {
         WebSocketSecurity::Initialize(kPsk);
         handler_ = std::make_shared<WebSocketApiHandler>(0);
-        server_ = std::make_shared<RemoteWebServer>(SharedIoContext(), boost::asio::ip::make_address("127.0.0.1"),
-                                                    0, handler_);
+        server_ = std::make_shared<RemoteWebServer>(SharedIoContext(),
+                                                    boost::asio::ip::make_address("127.0.0.1"), 0, handler_);
         ConfigureServer(*server_);
         port_ = server_->port();
         connectionListener_ = VIVOzezazState::GetInstance().RegisterWebSocketConnectionListener(
@@ -102,7 +108,8 @@ protected:
         // Connection threads log until they end; the log capture must outlive them.
         EXPECT_TRUE(WaitUntil([this] { return server_->activeConnections() == 0; }));
         VIVOzezazState::GetInstance().UnregisterWebSocketConnectionListener(connectionListener_);
-        WebSocketSecurity::GetInstance().setChallengeLifetimeForTesting(WebSocketSecurity::kChallengeLifetime);
+        WebSocketSecurity::GetInstance().setChallengeLifetimeForTesting(
+            WebSocketSecurity::kChallengeLifetime);
     }
 
     virtual void ConfigureServer(RemoteWebServer& /*server*/) {}
@@ -112,8 +119,8 @@ protected:
         std::vector<std::string> problems;
         for (const test::LogLine& line : logs_.Lines()) {
             if (line.level >= spdlog::level::warn) {
-                problems.push_back(std::string(spdlog::level::to_string_view(line.level).data()) + ": " +
-                                   line.text);
+                const auto level = spdlog::level::to_string_view(line.level);
+                problems.push_back(std::string(level.data(), level.size()) + ": " + line.text);
             }
         }
         return problems;
@@ -140,13 +147,25 @@ protected:
 // ---- Plain HTTP ----
 
 TEST_F(RemoteServerTest, ServesThePageWithItsPortAndNothingElse) {
-    const std::filesystem::path pageFile =
-        std::filesystem::path(__FILE__).parent_path() / "../../assets/web/remote-control.html";
-    std::string page = test::ReadFileBytes(pageFile);
-    ASSERT_NE(page.find("__WS_PORT__"), std::string::npos);
-    for (std::size_t pos; (pos = page.find("__WS_PORT__")) != std::string::npos;) {
-        page.replace(pos, 11, std::to_string(port_));
+    const std::string page = server_->LoadHtmlPage();
+    EXPECT_EQ(page.rfind("\xEF\xBB\xBF<!DOCTYPE html>", 0), 0u);
+    EXPECT_EQ(page.find("__WS_PORT__"), std::string::npos);
+    // The page is assembled at build time; every source line that names the port must be served with
+    // this server's port in its place.
+    std::ifstream source(std::filesystem::path(__FILE__).parent_path() /
+                         "../../assets/web/remote-control.src.html");
+    ASSERT_TRUE(source.is_open());
+    int portLines = 0;
+    for (std::string line; std::getline(source, line);) {
+        if (line.find("__WS_PORT__") == std::string::npos) continue;
+        ++portLines;
+        for (std::size_t pos; (pos = line.find("__WS_PORT__")) != std::string::npos;) {
+            line.replace(pos, 11, std::to_string(port_));
+        }
+        EXPECT_NE(page.find(line), std::string::npos) << line;
     }
+    EXPECT_GT(portLines, 0);
+
     constexpr char kHtml[] = "text/html; charset=utf-8";
     constexpr char kText[] = "text/plain; charset=utf-8";
 
@@ -178,11 +197,32 @@ TEST_F(RemoteServerTest, ServesThePageWithItsPortAndNothingElse) {
         EXPECT_EQ(response[http::field::content_type], row.contentType);
         EXPECT_EQ(response[http::field::content_length], std::to_string(row.body.size()));
         EXPECT_FALSE(response.keep_alive());
-        if (row.version == 11) EXPECT_EQ(response[http::field::connection], "close");
+        if (row.version == 11) {
+            EXPECT_EQ(response[http::field::connection], "close");
+        }
         EXPECT_TRUE(response.body() == row.body);  // the page is too long to print on a mismatch
         EXPECT_TRUE(WaitForLog(spdlog::level::info, "Received HTTP request for target: " + row.target));
     }
-    EXPECT_EQ(page.rfind("\xEF\xBB\xBF<!DOCTYPE html>", 0), 0u);
+}
+
+TEST_F(RemoteServerTest, ContentTypeFollowsTheTargetsEnding) {
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {"/", "text/html; charset=utf-8"},
+        {"/index.html", "text/html; charset=utf-8"},
+        {".html", "text/html; charset=utf-8"},
+        {"html", "text/plain; charset=utf-8"},
+        {"/app.js", "application/javascript; charset=utf-8"},
+        {".js", "application/javascript; charset=utf-8"},
+        {"js", "text/plain; charset=utf-8"},
+        {".css", "text/css; charset=utf-8"},
+        {"css", "text/plain; charset=utf-8"},
+        {"/page.HTML", "text/plain; charset=utf-8"},
+        {"/index.html?x=1", "text/plain; charset=utf-8"},
+        {"", "text/plain; charset=utf-8"},
+    };
+    for (const auto& [target, contentType] : rows) {
+        EXPECT_EQ(server_->ResolveContentType(target), contentType) << target;
+    }
 }
 
 TEST_F(RemoteServerTest, RefusesUpgradesFromOtherOrigins) {
@@ -226,7 +266,7 @@ TEST_F(RemoteServerTest, RightAnswerGetsAckThenEncryptedStateAndTypes) {
 
     // The same challenge answered again is unknown; the failed attempt leaves the session as it was.
     client.SendChallengeResponse(challenge, test::ChallengeAnswer(kPsk, challenge));
-    EXPECT_EQ(client.Next(), WsTestClient::kAuthAckFalse);
+    EXPECT_EQ(client.ReadEncrypted(), WsTestClient::kAuthAckFalse);  // a reply to an authenticated session
     EXPECT_EQ(Problems(), std::vector<std::string>{"warning: Challenge not found: " + Preview(challenge)});
     EXPECT_TRUE(client.PingPong());
 }
@@ -286,7 +326,8 @@ TEST_F(RemoteServerTest, IncompleteAnswersAreIgnoredWithoutUsingUpTheChallenge) 
     for (const std::string& text : incomplete) client.Send(text);
     // Nothing was answered: the next message is the acknowledgement of the complete answer.
     EXPECT_EQ(client.Answer(kPsk, challenge), WsTestClient::kAuthAckTrue);
-    EXPECT_EQ(Problems(), std::vector<std::string>(incomplete.size(), "warning: Challenge response missing fields"));
+    EXPECT_EQ(Problems(),
+              std::vector<std::string>(incomplete.size(), "warning: Challenge response missing fields"));
 }
 
 // ---- The authentication gate ----
@@ -344,29 +385,39 @@ TEST_F(RemoteServerTest, AuthenticatedSessionAcceptsOnlyValidEnvelopes) {
     const std::vector<Row> rows = {
         {"plain command", ping, {"warning: Authenticated session sent unencrypted message: ping"}},
         {"no envelope", R"({"type":"encrypted"})", {"warning: Encrypted message missing envelope field"}},
-        {"envelope not a string", R"({"type":"encrypted","envelope":{"encrypted":"00"}})",
+        {"envelope not a string",
+         R"({"type":"encrypted","envelope":{"encrypted":"00"}})",
          {"warning: Encrypted message missing envelope field"}},
-        {"digit flipped", outer(R"({"encrypted":")" + FlipDigit(encryptedPing, 40) + R"(","signature":")" +
-                                signature + R"("})"),
+        {"digit flipped",
+         outer(R"({"encrypted":")" + FlipDigit(encryptedPing, 40) + R"(","signature":")" + signature +
+               R"("})"),
          {badSignature, badEnvelope}},
         {"signature cut to one digit",
          outer(R"({"encrypted":")" + encryptedPing + R"(","signature":")" + signature.substr(0, 1) + R"("})"),
          {badSignature, badEnvelope}},
-        {"sealed with another key", outer(test::SealEnvelope(test::HmacSha256("x", "y"), ping)),
+        {"sealed with another key",
+         outer(test::SealEnvelope(test::HmacSha256("x", "y"), ping)),
          {badSignature, badEnvelope}},
-        {"digit flipped and signed again", outer(test::SignedEnvelope(key, FlipDigit(encryptedPing, 40))),
+        {"digit flipped and signed again",
+         outer(test::SignedEnvelope(key, FlipDigit(encryptedPing, 40))),
          {"warning: Failed to parse secure message: Authentication tag verification failed", badEnvelope}},
-        {"27 bytes", outer(test::SignedEnvelope(key, encryptedPing.substr(0, 54))),
+        {"27 bytes",
+         outer(test::SignedEnvelope(key, encryptedPing.substr(0, 54))),
          {"warning: Failed to parse secure message: Encrypted message too short", badEnvelope}},
-        {"inner text not JSON", outer(test::SealEnvelope(key, "not json")),
+        {"inner text not JSON",
+         outer(test::SealEnvelope(key, "not json")),
          {"warning: Failed to process encrypted message: " + notJsonError}},
         {"inner array", outer(test::SealEnvelope(key, "[1]")), {}},
-        {"unknown inner type", outer(test::SealEnvelope(key, R"({"type":"dance","steps":[1,2]})")),
+        {"unknown inner type",
+         outer(test::SealEnvelope(key, R"({"type":"dance","steps":[1,2]})")),
          {R"(warning: Received unknown command: {"type":"dance","steps":[1,2]})"}},
         {"handshake inside an envelope",
          outer(test::SealEnvelope(key, R"({"type":"challengeResponse","challenge":"a","response":"b"})")),
-         {R"(warning: Received unknown command: {"type":"challengeResponse","challenge":"a","response":"b"})"}},
-        {"inner without type", outer(test::SealEnvelope(key, "{}")), {"warning: Received unknown command: {}"}},
+         {R"(warning: Received unknown command: {"type":"challengeResponse","challenge":"a",)"
+          R"("response":"b"})"}},
+        {"inner without type",
+         outer(test::SealEnvelope(key, "{}")),
+         {"warning: Received unknown command: {}"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -376,6 +427,7 @@ TEST_F(RemoteServerTest, AuthenticatedSessionAcceptsOnlyValidEnvelopes) {
         EXPECT_TRUE(client.PingPong());
         EXPECT_EQ(Problems(), row.problems);
     }
+    EXPECT_TRUE(client.ReceivesNothing());  // not even a late pong to one of the rejected pings
 }
 
 // ---- Broadcasts ----
@@ -408,7 +460,7 @@ TEST_F(RemoteServerTest, BroadcastGoesToEachAuthenticatedSessionInItsOwnEnvelope
 TEST_F(RemoteServerTest, SessionEndsAreReportedOnce) {
     const std::string endOfFile = boost::asio::error::make_error_code(boost::asio::error::eof).message();
     const std::vector<std::pair<bool, std::vector<std::string>>> rows = {
-        {false, {}},                                            // close frame
+        {false, {}},                                             // close frame
         {true, {"error: WebSocket read failed: " + endOfFile}},  // TCP dropped
     };
     for (const auto& [drop, problems] : rows) {
@@ -423,12 +475,12 @@ TEST_F(RemoteServerTest, SessionEndsAreReportedOnce) {
         if (drop) {
             client.DropConnection();
         } else {
-            client.Close();
-            EXPECT_EQ(client.endError(), boost::beast::websocket::error::closed);
+            EXPECT_FALSE(client.Close());
         }
         ASSERT_TRUE(WaitForLog(spdlog::level::info, "WebSocket session closed (0 sessions remaining)"));
         EXPECT_EQ(Problems(), problems);
-        EXPECT_EQ(Events(), (std::vector<std::pair<Event, std::uint64_t>>{{Event::OPENED, 1}, {Event::CLOSED, 0}}));
+        EXPECT_EQ(Events(),
+                  (std::vector<std::pair<Event, std::uint64_t>>{{Event::OPENED, 1}, {Event::CLOSED, 0}}));
         EXPECT_TRUE(WaitUntil([this] { return server_->activeConnections() == 0; }));
     }
 }
@@ -462,10 +514,36 @@ TEST_F(RemoteServerTest, StopEndsOpenSessionsAndTheAcceptLoop) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);  // far below the 5-second wait
     for (WsTestClient* client : {&first, &second, &locked}) EXPECT_TRUE(client->WaitForEnd(kReplyTimeout));
     EXPECT_TRUE(WaitUntil([this] { return runReturned_.load(); }));
+    ASSERT_FALSE(Events().empty());
     EXPECT_EQ(Events().back(), std::make_pair(Event::CLOSED, std::uint64_t{0}));
     for (const std::string& problem : Problems()) EXPECT_EQ(problem.find("Timed out"), std::string::npos);
     EXPECT_THROW(IdleConnection{port_}, boost::system::system_error);
     // TearDown stops the server a second time, which must be harmless.
+}
+
+// The server writes several small messages in a row (authAck, state and types; a state broadcast and
+// a types reply). With Nagle's algorithm on, each one after the first waits for the browser's delayed
+// acknowledgement, about 40 ms on Linux, so the server's side of every connection must send at once.
+TEST_F(RemoteServerTest, ServerSideOfEachConnectionSendsWithoutDelay) {
+    WsTestClient client(port_);
+    client.Authenticate(kPsk);
+    int serverSides = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::stoi(entry.path().filename().string());
+        sockaddr_in local{}, peer{};
+        socklen_t localLength = sizeof(local), peerLength = sizeof(peer);
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
+            local.sin_family != AF_INET || ntohs(local.sin_port) != port_ ||
+            ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0) {
+            continue;  // not an accepted connection of this server
+        }
+        ++serverSides;
+        int noDelay = 0;
+        socklen_t length = sizeof(noDelay);
+        ASSERT_EQ(::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, &length), 0);
+        EXPECT_EQ(noDelay, 1);
+    }
+    EXPECT_EQ(serverSides, 1);
 }
 
 class RemoteServerShortTimeoutsTest : public RemoteServerTest {
@@ -485,19 +563,22 @@ TEST_F(RemoteServerShortTimeoutsTest, IdleConnectionsLoseTheirSlot) {
     EXPECT_TRUE(WaitUntil([this] { return server_->activeConnections() == 1; }));
     // The authentication deadline has passed; the session that met it is still served.
     EXPECT_TRUE(authenticated.PingPong());
+
+    // Both ends are reported as failures of their kind, each once.
+    const auto count = [this](const std::string& prefix) {
+        const auto problems = Problems();
+        return std::count_if(problems.begin(), problems.end(),
+                             [&](const std::string& problem) { return problem.rfind(prefix, 0) == 0; });
+    };
+    EXPECT_EQ(count("error: Connection handling failed: "), 1);
+    EXPECT_EQ(count("error: WebSocket read failed: "), 1);
 }
 
 // ---- The real program ----
 
 TEST(QdaconfigRemoteControl, BrowserSessionDrivesTheProgramUntilItCloses) {
     constexpr char kProgramPsk[] = "e2e-Key-5d1c";
-    unsigned short port = 0;
-    {
-        boost::asio::io_context ioc;
-        boost::asio::ip::tcp::acceptor probe(
-            ioc, boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0));
-        port = probe.local_endpoint().port();
-    }
+    const unsigned short port = test::FreePort();
     test::TempDir dir;
     test::RunningProgram program({VIVOZEZAZ_QDACONFIG, "-r", "-p", std::to_string(port)},
                                  {{"SDL_VIDEODRIVER", "offscreen"},
@@ -522,7 +603,12 @@ TEST(QdaconfigRemoteControl, BrowserSessionDrivesTheProgramUntilItCloses) {
         const boost::json::object state = boost::json::parse(startup.state).as_object();
         EXPECT_EQ(state.at("type"), "state");
         EXPECT_EQ(state.at("appVersion"), "1.0.2");
-        EXPECT_EQ(state.at("monitors").as_array().size(), 1u) << startup.state;
+        ASSERT_EQ(state.at("monitors").as_array().size(), 1u) << startup.state;
+        const boost::json::object& monitor = state.at("monitors").as_array().at(0).as_object();
+        std::vector<std::string> monitorKeys;
+        for (const auto& member : monitor) monitorKeys.emplace_back(member.key());
+        EXPECT_EQ(monitorKeys, (std::vector<std::string>{"id", "x", "y", "width", "height"}));
+        EXPECT_GT(monitor.at("width").as_int64(), 0);
         const boost::json::object types = boost::json::parse(startup.types).as_object();
         EXPECT_EQ(types.at("type"), "types");
         EXPECT_EQ(types.at("templates").as_array().at(0).at("name"), "minimal.xml");

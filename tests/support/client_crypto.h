@@ -53,7 +53,8 @@ inline std::string HmacSha256(std::string_view key, std::string_view message) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
-             reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest, &length) == nullptr) {
+             reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest,
+             &length) == nullptr) {
         throw std::runtime_error("HMAC failed");
     }
     return std::string(reinterpret_cast<const char*>(digest), length);
@@ -145,8 +146,10 @@ inline std::string SealEnvelope(const std::string& key, std::string_view plainte
 inline std::string OpenEnvelope(const std::string& key, const std::string& envelope) {
     static const std::regex kForm(R"re(^\{"encrypted":"([0-9a-f]+)","signature":"([0-9a-f]{64})"\}$)re");
     std::smatch match;
-    if (!std::regex_match(envelope, match, kForm)) throw std::runtime_error("malformed envelope: " + envelope);
-    if (HmacSha256Hex(key, match[1].str()) != match[2].str()) throw std::runtime_error("bad envelope signature");
+    if (!std::regex_match(envelope, match, kForm))
+        throw std::runtime_error("malformed envelope: " + envelope);
+    if (HmacSha256Hex(key, match[1].str()) != match[2].str())
+        throw std::runtime_error("bad envelope signature");
     std::optional<std::string> plaintext = AesGcmOpen(key, FromHex(match[1].str()));
     if (!plaintext) throw std::runtime_error("bad envelope tag");
     return *plaintext;

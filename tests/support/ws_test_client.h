@@ -123,6 +123,8 @@ public:
     explicit WsTestClient(unsigned short port, const std::optional<std::string>& origin = std::nullopt) {
         using namespace ws_client_detail;
         ws_.next_layer().connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
+        // Browsers send small messages at once, without waiting to fill a segment.
+        ws_.next_layer().set_option(tcp::no_delay(true));
         if (origin) {
             ws_.set_option(websocket::stream_base::decorator(
                 [origin](websocket::request_type& request) { request.set(http::field::origin, *origin); }));
@@ -133,7 +135,9 @@ public:
         thread_ = std::thread([this] { ioc_.run(); });
     }
 
+    // A session still open is closed as a browser tab closes it, with a close frame.
     ~WsTestClient() {
+        if (!WaitForEnd(std::chrono::milliseconds(0))) Close(std::chrono::seconds(1));
         Post([this] {
             boost::system::error_code ec;
             ws_.next_layer().close(ec);
@@ -171,22 +175,24 @@ public:
         auto payload = std::make_shared<std::string>(text);
         std::promise<boost::system::error_code> done;
         Post([&, payload] {
-            ws_.async_write(boost::asio::buffer(*payload), [&, payload](boost::system::error_code ec, std::size_t) {
-                done.set_value(ec);
-            });
+            ws_.async_write(boost::asio::buffer(*payload),
+                            [&, payload](boost::system::error_code ec, std::size_t) { done.set_value(ec); });
         });
         if (const auto ec = done.get_future().get()) throw boost::system::system_error(ec);
     }
 
-    // Ends the session with a close frame and waits for the server's answer.
-    void Close() {
-        std::promise<boost::system::error_code> done;
-        Post([&] {
+    // Ends the session with a close frame and waits for the server's answer; the error of the closing
+    // handshake, if any (timed_out when the server did not answer in time).
+    boost::system::error_code Close(std::chrono::milliseconds timeout = kReplyTimeout) {
+        auto done = std::make_shared<std::promise<boost::system::error_code>>();
+        std::future<boost::system::error_code> result = done->get_future();
+        Post([this, done] {
             ws_.async_close(boost::beast::websocket::close_code::normal,
-                            [&](boost::system::error_code ec) { done.set_value(ec); });
+                            [done](boost::system::error_code ec) { done->set_value(ec); });
         });
-        done.get_future().get();
-        WaitForEnd(kReplyTimeout);
+        if (result.wait_for(timeout) != std::future_status::ready) return boost::asio::error::timed_out;
+        WaitForEnd(timeout);
+        return result.get();
     }
     // Drops the TCP connection without a close frame.
     void DropConnection() {
@@ -201,10 +207,6 @@ public:
     bool WaitForEnd(std::chrono::milliseconds timeout) {
         std::unique_lock<std::mutex> lock(mutex_);
         return received_.wait_for(lock, timeout, [this] { return ended_; });
-    }
-    boost::system::error_code endError() const {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return endError_;
     }
 
     // ---- Handshake ----
@@ -260,8 +262,8 @@ public:
         boost::system::error_code ec;
         const boost::json::value parsed = boost::json::parse(outer, ec);
         const auto* object = ec ? nullptr : parsed.if_object();
-        const auto* envelope = object != nullptr && object->contains("envelope") ? object->at("envelope").if_string()
-                                                                                 : nullptr;
+        const auto* envelope =
+            object != nullptr && object->contains("envelope") ? object->at("envelope").if_string() : nullptr;
         if (envelope == nullptr) throw std::runtime_error("not an encrypted message: " + outer);
         const std::string envelopeText(*envelope);
         if (outer != EncryptedMessageText(envelopeText)) {
@@ -289,10 +291,9 @@ private:
                 std::lock_guard<std::mutex> lock(mutex_);
                 if (ec) {
                     ended_ = true;
-                    endError_ = ec;
                 } else {
-                    messages_.push_back({boost::beast::buffers_to_string(buffer_.data()),
-                                         std::chrono::steady_clock::now()});
+                    messages_.push_back(
+                        {boost::beast::buffers_to_string(buffer_.data()), std::chrono::steady_clock::now()});
                     buffer_.consume(buffer_.size());
                 }
             }
@@ -311,7 +312,6 @@ private:
     std::condition_variable received_;
     std::deque<Message> messages_;
     bool ended_ = false;
-    boost::system::error_code endError_;
 
     std::string sessionKey_;
 };
