@@ -102,16 +102,8 @@ constexpr char kLayoutFile[] =
     "  <borderless/>\n"
     "</screen>\n";
 
-// The handler reads and writes the recent files through the preferences; they must live in an empty
-// folder, not in the user's own.
-class PreferencesInTempFolder : public ::testing::Environment {
-public:
-    void SetUp() override { ::setenv("LOCALAPPDATA", dir_.path().c_str(), 1); }
-
-private:
-    test::TempDir dir_;
-};
-const auto* const kPreferencesEnvironment = ::testing::AddGlobalTestEnvironment(new PreferencesInTempFolder);
+const auto* const kPreferencesEnvironment =
+    ::testing::AddGlobalTestEnvironment(new test::PreferencesInTempFolder);
 
 // Connection threads may outlive the test that started them, so the I/O context is never destroyed.
 boost::asio::io_context& SharedIoContext() {

@@ -47,16 +47,8 @@ using test::WsTestClient;
 
 constexpr char kPsk[] = "test-key";
 
-// The handler reads the recent files through the preferences; they must come from an empty folder, not
-// from the user's own.
-class PreferencesInTempFolder : public ::testing::Environment {
-public:
-    void SetUp() override { ::setenv("LOCALAPPDATA", dir_.path().c_str(), 1); }
-
-private:
-    test::TempDir dir_;
-};
-const auto* const kPreferencesEnvironment = ::testing::AddGlobalTestEnvironment(new PreferencesInTempFolder);
+const auto* const kPreferencesEnvironment =
+    ::testing::AddGlobalTestEnvironment(new test::PreferencesInTempFolder);
 
 // The server objects outlive the test that made them when a connection thread still holds the server,
 // so the I/O context they refer to is never destroyed.

@@ -2,6 +2,8 @@
 
 #include <stdlib.h>
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -69,6 +71,16 @@ public:
 private:
     std::string name_;
     std::optional<std::string> old_;
+};
+
+// A test-program environment that points the per-user preferences at an empty temporary folder before
+// anything reads them, so tests never touch the user's own recent-file list.
+class PreferencesInTempFolder : public ::testing::Environment {
+public:
+    void SetUp() override { ::setenv("LOCALAPPDATA", dir_.path().c_str(), 1); }
+
+private:
+    TempDir dir_;
 };
 
 }  // namespace vivozezaz::test

@@ -26,15 +26,8 @@ namespace {
 namespace json = boost::json;
 using SdPage = ScreenType::SdPage;
 
-// The recent files come from the preferences file, which must be a temporary one and not the user's.
-class PreferencesInTempFolder : public ::testing::Environment {
-public:
-    void SetUp() override { ::setenv("LOCALAPPDATA", dir_.path().c_str(), 1); }
-
-private:
-    test::TempDir dir_;
-};
-const auto* const kPreferencesEnvironment = ::testing::AddGlobalTestEnvironment(new PreferencesInTempFolder);
+const auto* const kPreferencesEnvironment =
+    ::testing::AddGlobalTestEnvironment(new test::PreferencesInTempFolder);
 
 std::vector<std::string> Keys(const json::object& object) {
     std::vector<std::string> keys;
