@@ -14,6 +14,8 @@
 #include "app/monitor_report.h"
 #include "app/startup_config.h"
 #include "config/preferences.h"
+#include "display/background_window.h"
+#include "display/qda_window.h"
 #include "platform/browser.h"
 #include "remote/websocket_security.h"
 
@@ -34,7 +36,14 @@ void LogVideoSummary() {
     spdlog::info("Number of displays: {}", SDL_GetNumVideoDisplays());
 }
 
-void RequestGlConfiguration() {
+// The context version and profile as requested, for the report of the context actually made.
+struct GlConfiguration {
+    int major = 0;
+    int minor = 0;
+    int profile = 0;
+};
+
+GlConfiguration RequestGlConfiguration() {
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
@@ -53,6 +62,25 @@ void RequestGlConfiguration() {
     spdlog::info("OpenGL Configuration:");
     spdlog::info("  Context: {}.{} (Profile: {})", major, minor,
                  profile == SDL_GL_CONTEXT_PROFILE_ES ? "ES" : "Core");
+    return {major, minor, profile};
+}
+
+// Reports the buffers of the context just created; the version is the one requested.
+void LogActualGlConfiguration(const GlConfiguration& requested) {
+    const auto attribute = [](SDL_GLattr which) {
+        int value = 0;
+        SDL_GL_GetAttribute(which, &value);
+        return value;
+    };
+    const auto yesNo = [](int value) { return value != 0 ? "yes" : "no"; };
+    spdlog::info("OpenGL ES Configuration (actual context):");
+    spdlog::info("  Context: {}.{} (Profile: {})", requested.major, requested.minor,
+                 requested.profile == SDL_GL_CONTEXT_PROFILE_ES ? "ES" : "Core");
+    spdlog::info("  Color buffer: R{}G{}B{}A{}", attribute(SDL_GL_RED_SIZE), attribute(SDL_GL_GREEN_SIZE),
+                 attribute(SDL_GL_BLUE_SIZE), attribute(SDL_GL_ALPHA_SIZE));
+    spdlog::info("  Depth/Stencil: D{}/S{}", attribute(SDL_GL_DEPTH_SIZE), attribute(SDL_GL_STENCIL_SIZE));
+    spdlog::info("  Double buffering: {}, Accelerated: {}", yesNo(attribute(SDL_GL_DOUBLEBUFFER)),
+                 yesNo(attribute(SDL_GL_ACCELERATED_VISUAL)));
 }
 
 // Reports the monitors and finds the primary one; false when start-up cannot go on.
@@ -171,16 +199,28 @@ SDL_AppResult SDL_AppInit(void** appstate, int argc, char** argv) {
     spdlog::info(controllerMode ? "Running in CONTROLLER mode - monitoring QDA process"
                                 : "Running in INTERACTIVE mode");
     LogVideoSummary();
-    RequestGlConfiguration();
+    const GlConfiguration glConfiguration = RequestGlConfiguration();
     vivozezaz::Preferences::GetInstance().setMaxRecentFiles(kMaxRecentFiles);
     if (!ReportMonitors(app)) return SDL_APP_FAILURE;
 
     if (controllerMode) {
         spdlog::info("Controller mode: Skipping window and renderer initialization");
-    } else if (!vivozezaz::LoadStartupConfig(*app->state, app->controller)) {
-        std::shared_lock lock(app->state->mutex());
-        if (app->state->config().windowSpecs().empty()) {
-            spdlog::info("No recent config or template loaded; starting with an empty window list.");
+    } else {
+        if (!vivozezaz::LoadStartupConfig(*app->state, app->controller)) {
+            std::shared_lock lock(app->state->mutex());
+            if (app->state->config().windowSpecs().empty()) {
+                spdlog::info("No recent config or template loaded; starting with an empty window list.");
+            }
+        }
+        // Without a window the editor still runs: the browser edits the layout, nothing is drawn.
+        app->background = vivozezaz::CreateBackgroundWindow(app->state->monitors());
+        if (app->background.window != nullptr) {
+            LogActualGlConfiguration(glConfiguration);
+            if (!vivozezaz::QDA_Window::InitializeRenderer(app->background.gl)) {
+                spdlog::error("Failed to initialize GLES2 renderer.");
+                vivozezaz::DestroyBackgroundWindow(&app->background);
+                return SDL_APP_FAILURE;
+            }
         }
     }
 

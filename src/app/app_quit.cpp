@@ -25,6 +25,13 @@ void SDL_AppQuit(void* appstate, SDL_AppResult /*result*/) {
         app->state->UnregisterStateChangeListener(app->stateListenerId);
         app->state->UnregisterWebSocketConnectionListener(app->connectionListenerId);
     }
+    // The renderer's GPU objects belong to the window's context, so they go while it is current.
+    if (app->background.window != nullptr)
+        SDL_GL_MakeCurrent(app->background.window, app->background.glContext);
+    vivozezaz::QDA_Window::ShutdownRenderer();
+    for (vivozezaz::QDA_Window& pane : app->panes) pane.Destroy();
+    app->panes.clear();
+    vivozezaz::DestroyBackgroundWindow(&app->background);
     if (app->defaultCursor != nullptr) SDL_FreeCursor(app->defaultCursor);
     // The controller goes first (it stops monitoring and the process once more), then the handler, the
     // server and the I/O context, as the members are declared in reverse.

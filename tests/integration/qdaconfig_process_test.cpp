@@ -82,7 +82,10 @@ TEST_F(QdaconfigProcess, RunsOnTheOffscreenDriverWithoutADisplay) {
 
 TEST_F(QdaconfigProcess, StaysIdleWhileNothingHappens) {
     auto program = Start({"-r"});
-    ASSERT_TRUE(program->WaitForOutput("Attempting to load template"));
+    // With the window shown: start-up ends with the panes of the first frame, and the first draw
+    // (where the software rasteriser compiles its shaders) is given a moment before measuring.
+    ASSERT_TRUE(program->WaitForOutput("Virtual pane created: Left PFD")) << program->Output();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
     auto cpuTicks = [&] {
         std::ifstream stat("/proc/" + std::to_string(program->pid()) + "/stat");
         std::string field;

@@ -37,6 +37,7 @@
 #include "remote/websocket_security.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 #include "support/ws_test_client.h"
 
 namespace vivozezaz::test {
@@ -50,6 +51,8 @@ inline void PrintTo(const LogLine& line, std::ostream* out) {
 
 namespace vivozezaz {
 namespace {
+
+using test::WaitUntil;
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -109,15 +112,6 @@ const auto* const kPreferencesEnvironment =
 boost::asio::io_context& SharedIoContext() {
     static auto* ioc = new boost::asio::io_context();
     return *ioc;
-}
-
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
 }
 
 VIVOzezazState& State() { return VIVOzezazState::GetInstance(); }

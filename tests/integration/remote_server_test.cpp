@@ -33,10 +33,13 @@
 #include "support/log_capture.h"
 #include "support/running_program.h"
 #include "support/temp_dir.h"
+#include "support/wait_until.h"
 #include "support/ws_test_client.h"
 
 namespace vivozezaz {
 namespace {
+
+using test::WaitUntil;
 
 using namespace std::chrono_literals;
 namespace http = boost::beast::http;
@@ -55,16 +58,6 @@ const auto* const kPreferencesEnvironment =
 boost::asio::io_context& SharedIoContext() {
     static auto* ioc = new boost::asio::io_context();
     return *ioc;
-}
-
-// Polls `condition` until it holds or `timeout` has passed; returns its last value.
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
 }
 
 std::string Preview(const std::string& id) { return id.substr(0, 8) + "..."; }

@@ -60,15 +60,53 @@ TEST(RemoteControlPage, IsOneSelfContainedDocumentWithEveryIdOnce) {
     EXPECT_NE(page.find("content=\"width=device-width,initial-scale=1\""), std::string::npos);
 
     const char* ids[] = {
-        "statusLine", "pathBadge", "dirtyBadge", "versionBadge", "fileBtn", "fileMenu", "addBtn", "addMenu",
-        "addTypeList", "addSdSection", "addSdSelect", "addScreenOnlySection", "addScreenOnlyCheckbox",
-        "addCancelBtn", "addConfirmBtn", "removeBtn", "removeConfirmMenu", "removeConfirmText",
-        "removeCancelBtn", "removeConfirmBtn", "optPositionTuning", "optNoStartupTexts", "runtimePortWrap",
-        "optPort", "udpPortPopover", "topology", "displayRows", "fileDialogBackdrop", "fileDialogTitle",
-        "fileDialogCloseBtn", "fileDialogUpBtn", "fileDialogPath", "fileEntryList", "fileDialogNameSection",
-        "fileDialogNameInput", "fileDialogCancelBtn", "fileDialogConfirmBtn", "quitDialogBackdrop",
-        "quitCancelBtn", "quitDiscardBtn", "quitSaveBtn", "connectionLostBackdrop", "connectionLostCloseBtn",
-        "connectionLostReloadBtn", "thankYouBackdrop", "thankYouReconnectText", "thankYouReconnectBtn",
+        "statusLine",
+        "pathBadge",
+        "dirtyBadge",
+        "versionBadge",
+        "fileBtn",
+        "fileMenu",
+        "addBtn",
+        "addMenu",
+        "addTypeList",
+        "addSdSection",
+        "addSdSelect",
+        "addScreenOnlySection",
+        "addScreenOnlyCheckbox",
+        "addCancelBtn",
+        "addConfirmBtn",
+        "removeBtn",
+        "removeConfirmMenu",
+        "removeConfirmText",
+        "removeCancelBtn",
+        "removeConfirmBtn",
+        "optPositionTuning",
+        "optNoStartupTexts",
+        "runtimePortWrap",
+        "optPort",
+        "udpPortPopover",
+        "topology",
+        "displayRows",
+        "fileDialogBackdrop",
+        "fileDialogTitle",
+        "fileDialogCloseBtn",
+        "fileDialogUpBtn",
+        "fileDialogPath",
+        "fileEntryList",
+        "fileDialogNameSection",
+        "fileDialogNameInput",
+        "fileDialogCancelBtn",
+        "fileDialogConfirmBtn",
+        "quitDialogBackdrop",
+        "quitCancelBtn",
+        "quitDiscardBtn",
+        "quitSaveBtn",
+        "connectionLostBackdrop",
+        "connectionLostCloseBtn",
+        "connectionLostReloadBtn",
+        "thankYouBackdrop",
+        "thankYouReconnectText",
+        "thankYouReconnectBtn",
     };
     for (const char* id : ids) {
         const std::string attribute = std::string("id=\"") + id + "\"";
@@ -77,17 +115,18 @@ TEST(RemoteControlPage, IsOneSelfContainedDocumentWithEveryIdOnce) {
         EXPECT_EQ(page.find(attribute, first + 1), std::string::npos) << id << " occurs twice";
     }
     // Initially hidden parts carry d-none; the texts are the page's own.
-    for (const char* hidden : {"dirtyBadge", "fileMenu", "addMenu", "addSdSection", "removeConfirmMenu",
-                               "fileDialogBackdrop", "quitDialogBackdrop", "connectionLostBackdrop",
-                               "thankYouBackdrop", "udpPortPopover"}) {
+    for (const char* hidden :
+         {"dirtyBadge", "fileMenu", "addMenu", "addSdSection", "removeConfirmMenu", "fileDialogBackdrop",
+          "quitDialogBackdrop", "connectionLostBackdrop", "thankYouBackdrop", "udpPortPopover"}) {
         const std::regex element(std::string("id=\"") + hidden + "\"[^>]*class=\"[^\"]*\\bd-none\\b");
         EXPECT_TRUE(std::regex_search(page, element)) << hidden;
     }
-    for (const char* text : {">Connecting...<", ">(unsaved)<", "Delete selected display?",
-                             "This action cannot be undone.", "You have unsaved changes. Save before quitting?",
-                             "The connection has been unavailable for 30 seconds. You can reload the page or close it.",
-                             "Thank you for using the Quorrel Display App Configuration",
-                             "Please click below to reconnect", "Drag to move &middot; Shift+drag corner to resize"}) {
+    for (const char* text :
+         {">Connecting...<", ">(unsaved)<", "Delete selected display?", "This action cannot be undone.",
+          "You have unsaved changes. Save before quitting?",
+          "The connection has been unavailable for 30 seconds. You can reload the page or close it.",
+          "Thank you for using the Quorrel Display App Configuration", "Please click below to reconnect",
+          "Drag to move &middot; Shift+drag corner to resize"}) {
         EXPECT_NE(page.find(text), std::string::npos) << text;
     }
 }
