@@ -79,7 +79,7 @@ public:
     bool CreateDisplay(const MonitorInfo* monitor, const WindowSpec& spec, std::size_t index);
     // Replaces the pane's copy of its specification after a remote edit; nothing for a pane not created.
     void UpdateGeometry(const WindowSpec& spec);
-    // Frees the cursors and forgets the specification; the pane then ignores everything.
+    // Frees the cursors and forgets its window description; the pane then ignores everything.
     void Destroy();
 
     // ---- Input (routed by the shell: keys to the selected pane, the mouse in desktop coordinates) ----

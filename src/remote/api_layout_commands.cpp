@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 
+#include "config/keyboard_mapping.h"
 #include "config/qda_config_state.h"
 #include "remote/json_fields.h"
 #include "remote/websocket_api_handler.h"
@@ -19,9 +20,6 @@ using Origin = VIVOzezazState::StateChangeOrigin;
 
 namespace {
 
-constexpr int kCoarseStep = 10;
-constexpr int kFineStep = 1;
-constexpr int kBorderStep = 1;
 constexpr int kFallbackSize = 256;
 
 // A flag counts only when the member is a JSON boolean.
@@ -30,20 +28,13 @@ bool GetJsonFlag(const json::object& message, const char* key) {
     return it != message.end() && it->value().is_bool() && it->value().get_bool();
 }
 
-struct KeyEdit {
-    WindowSpec::KeyboardAction action;
-    int delta;
-};
-
 // The keyboard mapping shared with the desktop panes; Tab and unknown keys map to nothing.
-std::optional<KeyEdit> MapKey(const std::string& key, bool ctrl, bool shift) {
-    const int step = ctrl ? kFineStep : kCoarseStep;
-    if (key == "ArrowUp") return KeyEdit{shift ? WindowSpec::RESIZE_HEIGHT : WindowSpec::MOVE_Y, -step};
-    if (key == "ArrowDown") return KeyEdit{shift ? WindowSpec::RESIZE_HEIGHT : WindowSpec::MOVE_Y, step};
-    if (key == "ArrowLeft") return KeyEdit{shift ? WindowSpec::RESIZE_WIDTH : WindowSpec::MOVE_X, -step};
-    if (key == "ArrowRight") return KeyEdit{shift ? WindowSpec::RESIZE_WIDTH : WindowSpec::MOVE_X, step};
-    if (key == "+") return KeyEdit{WindowSpec::ADJUST_BORDER, kBorderStep};
-    if (key == "-") return KeyEdit{WindowSpec::ADJUST_BORDER, -kBorderStep};
+std::optional<KeyboardEdit> MapKey(const std::string& key, bool ctrl, bool shift) {
+    if (key == "ArrowUp") return ArrowKeyEdit(ArrowKey::UP, ctrl, shift);
+    if (key == "ArrowDown") return ArrowKeyEdit(ArrowKey::DOWN, ctrl, shift);
+    if (key == "ArrowLeft") return ArrowKeyEdit(ArrowKey::LEFT, ctrl, shift);
+    if (key == "ArrowRight") return ArrowKeyEdit(ArrowKey::RIGHT, ctrl, shift);
+    if (key.size() == 1) return BorderKeyEdit(key[0]);
     return std::nullopt;
 }
 
@@ -135,7 +126,7 @@ void WebSocketApiHandler::HandleKey(WebSocketStream& /*stream*/, const json::obj
     const bool shift = GetJsonFlag(message, "shift");
     const bool alt = GetJsonFlag(message, "alt");
     if (key.empty()) return;
-    const std::optional<KeyEdit> edit = MapKey(key, ctrl, shift);
+    const std::optional<KeyboardEdit> edit = MapKey(key, ctrl, shift);
 
     VIVOzezazState& state = VIVOzezazState::GetInstance();
     if (key == "Tab") {
@@ -144,10 +135,7 @@ void WebSocketApiHandler::HandleKey(WebSocketStream& /*stream*/, const json::obj
             std::unique_lock lock(state.mutex());
             const int count = static_cast<int>(state.config().windowSpecs().size());
             if (count == 0) return;
-            const int current = state.selectedIndex();
-            // Python-style modulo keeps the result in range for any stored selection.
-            next = shift ? ((current - 1 + count) % count + count) % count
-                         : ((current + 1) % count + count) % count;
+            next = CycledSelection(state.selectedIndex(), count, shift);
             state.setSelectedIndex(next);
         }
         state.NotifyStateChange(Origin::REMOTE);
