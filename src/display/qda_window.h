@@ -6,9 +6,11 @@
 
 #include <glad/gles2.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "config/monitor_info.h"
@@ -94,6 +96,13 @@ public:
 
     // Paints the pane into the current frame; the origin is the background window's desktop position.
     void RenderPane(int originX, int originY);
+    // Colour of a border edge at `distance` pixels from its monitor edge, at intensity k.
+    static ColorRGBA GetEdgeColor(int distance, float k);
+    // Top, bottom, left and right edge colours of this pane; mid-grey for a pane without a window.
+    std::array<ColorRGBA, 4> ComputeBorderColorsForPane(float k) const;
+    void DrawBeveledBorder(int W, int H, int originX, int originY, float k) const;
+    // The keyboard help in the pane's bottom-left corner, drawn on the selected pane only.
+    void DrawHelpBox(int W, int H, int originX, int originY) const;
 
     const std::optional<WindowSpec>& spec() const { return spec_; }
     std::uint64_t index() const { return index_; }
@@ -110,6 +119,9 @@ private:
     bool IsSelected() const;
     void SetCursorFor(DragMode mode) const;
     void RenderPaneContent(bool selected, int originX, int originY);
+    // `text` eight times at the outline offsets in `outlineColor`, then once on top in `color`.
+    void DrawOutlinedText(const std::string& text, int W, int H, float penX, float baseline, float scale,
+                          float outlineDistance, const ColorRGBA& outlineColor, const ColorRGBA& color) const;
 
     std::optional<WindowSpec> spec_;
     std::uint64_t index_ = kNoIndex;

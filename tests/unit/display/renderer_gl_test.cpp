@@ -187,7 +187,8 @@ TEST_F(RendererTest, ShaderErrorsCarryTheCompilerLog) {
 
 TEST_F(RendererTest, PanesAreTintedAndTheSelectedOneIsBrighter) {
     ASSERT_TRUE(QDA_Window::InitializeRenderer(background_.gl));
-    const WindowSpec spec(ScreenType::ForIndex(0), 40, 40, 100, 80, 0, std::nullopt, false);
+    // A wide pane: the backdrop is fitted into the middle and leaves plain tint on both sides.
+    const WindowSpec spec(ScreenType::ForIndex(0), 40, 40, 260, 80, 0, std::nullopt, false);
     MonitorInfo monitor;
     ASSERT_TRUE(pane_.CreateDisplay(&monitor, spec, 0));
     const RgbaColor c = ScreenType::ForIndex(0)->indicatorColor();
@@ -195,12 +196,15 @@ TEST_F(RendererTest, PanesAreTintedAndTheSelectedOneIsBrighter) {
         return Rgb{static_cast<int>(c.red * k + 0.5f), static_cast<int>(c.green * k + 0.5f),
                    static_cast<int>(c.blue * k + 0.5f)};
     };
+    // Right of the bevel and left of the header text and the help box.
+    constexpr int kTintX = 46;
+    constexpr int kTintY = 75;
 
     PrepareBackground(&background_);
     pane_.RenderPane(0, 0);
-    ExpectNear(Pixel(90, 100), scaled(0.45f), "unselected");
-    EXPECT_EQ(Pixel(39, 100), (Rgb{255, 0, 0}));
-    EXPECT_EQ(Pixel(140, 100), (Rgb{255, 0, 0}));
+    ExpectNear(Pixel(kTintX, kTintY), scaled(0.45f), "unselected");
+    EXPECT_EQ(Pixel(39, 75), (Rgb{255, 0, 0}));
+    EXPECT_EQ(Pixel(300, 75), (Rgb{255, 0, 0}));
 
     {
         std::unique_lock lock(VIVOzezazState::GetInstance().mutex());
@@ -208,11 +212,11 @@ TEST_F(RendererTest, PanesAreTintedAndTheSelectedOneIsBrighter) {
     }
     PrepareBackground(&background_);
     pane_.RenderPane(0, 0);
-    ExpectNear(Pixel(90, 100), scaled(1.0f), "selected");
+    ExpectNear(Pixel(kTintX, kTintY), scaled(1.0f), "selected");
 
     // The origin shifts panes into window coordinates: this one now lies wholly left of the window.
     PrepareBackground(&background_);
-    pane_.RenderPane(200, 0);
+    pane_.RenderPane(400, 0);
     EXPECT_EQ(PaintedPixels(0, 0, kWidth, kHeight), 0);
 }
 
