@@ -57,6 +57,15 @@ Rgb PaneColor(int typeIndex, float intensity) {
             static_cast<int>(c.blue * intensity + 0.5f)};
 }
 
+// Border edges are drawn opaque: blue when the edge is more than 10 pixels from its monitor's edge,
+// yellow within 10 and green when flush, at the pane's intensity.
+Rgb Blue(float k) { return {0, 0, static_cast<int>(255 * k + 0.5f)}; }
+Rgb Yellow(float k) { return {static_cast<int>(255 * k + 0.5f), static_cast<int>(255 * k + 0.5f), 0}; }
+Rgb Green(float k) { return {0, static_cast<int>(255 * k + 0.5f), 0}; }
+// A pixel on the left border edge of each pane of kLayout, halfway down where nothing covers it.
+constexpr int kPane0LeftEdge = 101;
+constexpr int kPane1LeftEdge = 301;
+
 bool Near(const Rgb& a, const Rgb& b) {
     for (int i = 0; i < 3; ++i) {
         if (std::abs(a[i] - b[i]) > 2) return false;
@@ -149,9 +158,10 @@ TEST_F(DesktopEditing, MouseAndKeyboardEditTheLayout) {
     ASSERT_TRUE(program->WaitForOutput("Virtual pane created: Left ND at (300, 250) size 400x300"))
         << program->Output();
     EXPECT_TRUE(program->OutputContains("OpenGL ES Configuration (actual context):"));
-    // Both panes are shown dimmed, the later one over the earlier where they overlap.
-    EXPECT_TRUE(ScreenShows(150, 150, PaneColor(0, 0.45f)));
-    EXPECT_TRUE(ScreenShows(400, 350, PaneColor(1, 0.45f)));
+    // Both panes are shown dimmed, the later one over the earlier where they overlap: the left edge of
+    // the second pane's border runs through the first pane.
+    EXPECT_TRUE(ScreenShows(kPane0LeftEdge, 250, Blue(0.45f)));
+    EXPECT_TRUE(ScreenShows(kPane1LeftEdge, 400, Blue(0.45f)));
     EXPECT_TRUE(ScreenShows(1500, 900, kBackgroundRed));
 
     test::WsTestClient client(port_);
@@ -161,7 +171,7 @@ TEST_F(DesktopEditing, MouseAndKeyboardEditTheLayout) {
     // A click where the panes overlap selects the one on top, which then shows at full intensity.
     Xdotool("mousemove 400 350 click 1");
     ASSERT_TRUE(WaitForState(client, [](const json::object& s) { return s.at("selectedIndex") == 1; }));
-    EXPECT_TRUE(ScreenShows(400, 350, PaneColor(1, 1.0f)));
+    EXPECT_TRUE(ScreenShows(kPane1LeftEdge, 400, Blue(1.0f)));
 
     // A drag from the interior moves it; the pane below stays.
     Xdotool("mousemove 500 400 mousedown 1 mousemove 560 430 mouseup 1");
@@ -169,7 +179,8 @@ TEST_F(DesktopEditing, MouseAndKeyboardEditTheLayout) {
     ASSERT_TRUE(dragged) << program->Output();
     EXPECT_EQ(Geometry(Display(*dragged, 0)), (std::array<std::int64_t, 5>{100, 100, 400, 300, 0}));
     EXPECT_EQ(dragged->at("dirty"), true);
-    EXPECT_TRUE(ScreenShows(740, 560, PaneColor(1, 1.0f)));
+    EXPECT_TRUE(ScreenShows(361, 430, Blue(1.0f)));
+    EXPECT_TRUE(ScreenShows(kPane0LeftEdge, 250, Blue(0.45f)));
 
     // Keys go to the selected pane: Shift+Right widens it by 10, Ctrl+Left moves it 1 to the left,
     // and "+" (typed, so it arrives as text) widens its border.
@@ -183,7 +194,7 @@ TEST_F(DesktopEditing, MouseAndKeyboardEditTheLayout) {
     // Tab moves the selection on, and the first pane lights up.
     Xdotool("key Tab");
     ASSERT_TRUE(WaitForState(client, [](const json::object& s) { return s.at("selectedIndex") == 0; }));
-    EXPECT_TRUE(ScreenShows(150, 150, PaneColor(0, 1.0f)));
+    EXPECT_TRUE(ScreenShows(kPane0LeftEdge, 250, Blue(1.0f)));
 
     program->Signal(SIGTERM);
     EXPECT_EQ(program->WaitForExit(), 0) << program->Output();
@@ -195,13 +206,13 @@ TEST_F(DesktopEditing, RemoteGeometryMovesThePaneOnScreen) {
     ASSERT_TRUE(program->WaitForOutput("Virtual pane created: Left ND")) << program->Output();
     test::WsTestClient client(port_);
     client.Authenticate(kPsk);
-    ASSERT_TRUE(ScreenShows(150, 150, PaneColor(0, 0.45f)));
+    ASSERT_TRUE(ScreenShows(kPane0LeftEdge, 250, Blue(0.45f)));
 
     client.SendEncrypted(R"({"type":"geometry","id":0,"left":1200,"top":700,"width":200,"height":150})");
-    EXPECT_TRUE(ScreenShows(1300, 775, PaneColor(0, 0.45f)));
-    EXPECT_TRUE(ScreenShows(150, 150, kBackgroundRed));
+    EXPECT_TRUE(ScreenShows(1201, 775, Blue(0.45f)));
+    EXPECT_TRUE(ScreenShows(kPane0LeftEdge, 250, kBackgroundRed));
     // The other pane was updated in place, not lost.
-    EXPECT_TRUE(ScreenShows(650, 500, PaneColor(1, 0.45f)));
+    EXPECT_TRUE(ScreenShows(kPane1LeftEdge, 400, Blue(0.45f)));
 
     program->Signal(SIGTERM);
     EXPECT_EQ(program->WaitForExit(), 0) << program->Output();
@@ -228,11 +239,11 @@ TEST_F(DesktopEditing, ControllerModeShowsThePanesOnlyWhileABrowserIsConnected) 
                 ASSERT_TRUE(WaitForState(client, hasLayout)) << program->Output();
             }
             EXPECT_TRUE(ScreenShows(1500, 900, kBackgroundRed)) << "round " << round;
-            EXPECT_TRUE(ScreenShows(150, 150, PaneColor(0, 0.45f))) << "round " << round;
+            EXPECT_TRUE(ScreenShows(kPane0LeftEdge, 250, Blue(0.45f))) << "round " << round;
             // An edit that is not saved is lost when the interface goes away.
             client.SendEncrypted(
                 R"({"type":"geometry","id":0,"left":1200,"top":700,"width":200,"height":150})");
-            EXPECT_TRUE(ScreenShows(1300, 775, PaneColor(0, 0.45f)));
+            EXPECT_TRUE(ScreenShows(1201, 775, Blue(0.45f)));
             client.Close();
         }
         EXPECT_TRUE(ScreenShows(1500, 900, kBareScreen)) << "round " << round;
@@ -252,6 +263,85 @@ TEST_F(DesktopEditing, ControllerModeShowsThePanesOnlyWhileABrowserIsConnected) 
 
     program->Signal(SIGTERM);
     EXPECT_EQ(program->WaitForExit(std::chrono::seconds(30)), 0) << program->Output();
+}
+
+// A wide PFD with a 20-pixel inset, so its backdrop leaves plain tint at the sides, and a window whose
+// display type the catalogue does not know.
+constexpr const char* kPaintingLayout =
+    "<screen>\n<index>0</index>\n<left>100</left>\n<top>100</top>\n<width>1200</width>\n<height>500</"
+    "height>\n"
+    "<border>20</border>\n</screen>\n"
+    "<screen>\n<index>99</index>\n<left>100</left>\n<top>700</top>\n<width>400</width>\n<height>300</"
+    "height>\n"
+    "<border>0</border>\n</screen>\n";
+
+TEST_F(DesktopEditing, PanesArePaintedWithFrameTintAndHelpBox) {
+    UseLayout(kPaintingLayout);
+    auto program = Start({});
+    ASSERT_TRUE(program->WaitForOutput("Virtual pane created: Unnamed at (100, 700)")) << program->Output();
+    test::WsTestClient client(port_);
+    client.Authenticate(kPsk);
+
+    const auto scaled = [](const Rgb& c, float f) {
+        return Rgb{static_cast<int>(static_cast<float>(c[0]) * f + 0.5f),
+                   static_cast<int>(static_cast<float>(c[1]) * f + 0.5f),
+                   static_cast<int>(static_cast<float>(c[2]) * f + 0.5f)};
+    };
+    // Probes on the PFD: inside the inset, on the tint left of the texts and the backdrop, and inside
+    // the help box between its outline and its text.
+    constexpr int kFrameX = 110, kTintX = 140, kTintY = 350, kHelpX = 136, kHelpY = 495;
+    constexpr int kUntypedX = 300, kUntypedY = 850;
+
+    EXPECT_TRUE(ScreenShows(1700, 50, kBackgroundRed));
+    EXPECT_TRUE(ScreenShows(kFrameX, kTintY, kBareScreen)) << "the inset shows the black frame";
+    EXPECT_TRUE(ScreenShows(kTintX, kTintY, PaneColor(0, 0.45f)));
+    EXPECT_TRUE(ScreenShows(kHelpX, kHelpY, PaneColor(0, 0.45f))) << "no help box while unselected";
+    EXPECT_TRUE(ScreenShows(kUntypedX, kUntypedY, scaled({5, 5, 5}, 0.45f)));
+
+    // Selecting the PFD brightens it and shows the help box, a black box at 75 % over the tint.
+    client.SendEncrypted(R"({"type":"select","id":0})");
+    EXPECT_TRUE(ScreenShows(kTintX, kTintY, PaneColor(0, 1.0f)));
+    EXPECT_TRUE(ScreenShows(kHelpX, kHelpY, scaled(PaneColor(0, 1.0f), 0.25f)));
+    EXPECT_TRUE(ScreenShows(kFrameX, kTintY, kBareScreen));
+
+    // Selecting the other one moves intensity and help box with it.
+    client.SendEncrypted(R"({"type":"select","id":1})");
+    EXPECT_TRUE(ScreenShows(kUntypedX, kUntypedY, Rgb{5, 5, 5}));
+    EXPECT_TRUE(ScreenShows(kTintX, kTintY, PaneColor(0, 0.45f)));
+    EXPECT_TRUE(ScreenShows(kHelpX, kHelpY, PaneColor(0, 0.45f)));
+
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->WaitForExit(), 0) << program->Output();
+}
+
+TEST_F(DesktopEditing, BorderEdgesShowHowThePaneLinesUpWithTheScreen) {
+    UseLayout(
+        "<screen>\n<index>1</index>\n<left>0</left>\n<top>0</top>\n<width>1920</width>\n<height>1080</"
+        "height>\n"
+        "<border>0</border>\n</screen>\n");
+    auto program = Start({});
+    ASSERT_TRUE(program->WaitForOutput("Virtual pane created: Left ND")) << program->Output();
+    test::WsTestClient client(port_);
+    client.Authenticate(kPsk);
+
+    // Flush with every edge of the screen; the border is 10 pixels thick at this size.
+    EXPECT_TRUE(ScreenShows(960, 4, Green(0.45f)));
+    EXPECT_TRUE(ScreenShows(960, 1075, Green(0.45f)));
+    EXPECT_TRUE(ScreenShows(4, 540, Green(0.45f)));
+    EXPECT_TRUE(ScreenShows(1915, 540, Green(0.45f)));
+
+    client.SendEncrypted(R"({"type":"geometry","id":0,"left":5,"top":0,"width":1920,"height":1080})");
+    EXPECT_TRUE(ScreenShows(9, 540, Yellow(0.45f)));
+    EXPECT_TRUE(ScreenShows(1917, 540, Yellow(0.45f)));
+    EXPECT_TRUE(ScreenShows(2, 540, kBackgroundRed));
+    EXPECT_TRUE(ScreenShows(960, 4, Green(0.45f)));
+
+    client.SendEncrypted(R"({"type":"geometry","id":0,"left":20,"top":0,"width":1920,"height":1080})");
+    EXPECT_TRUE(ScreenShows(24, 540, Blue(0.45f)));
+    EXPECT_TRUE(ScreenShows(960, 4, Green(0.45f)));
+
+    program->Signal(SIGTERM);
+    EXPECT_EQ(program->WaitForExit(), 0) << program->Output();
 }
 
 }  // namespace
