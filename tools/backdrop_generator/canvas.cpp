@@ -180,6 +180,43 @@ void Canvas::FillCircleClippedToHalfPlane(Vec2 center, float radius, Vec2 edgePo
     });
 }
 
+void Canvas::DrawCanvas(const Canvas& source, const Rect& target) {
+    if (target.w <= 0.0f || target.h <= 0.0f || source.width_ <= 0 || source.height_ <= 0) return;
+    const PixelBox box = Clipped(
+        {static_cast<int>(std::lround(target.x)), static_cast<int>(std::lround(target.y)),
+         static_cast<int>(std::lround(target.right())), static_cast<int>(std::lround(target.bottom()))});
+    const float scaleX = static_cast<float>(source.width_) / target.w;
+    const float scaleY = static_cast<float>(source.height_) / target.h;
+    // Samples are weighted by alpha so that transparent pixels do not darken the edges of shapes.
+    auto sample = [&](int x, int y, float weight, Color& sum) {
+        x = std::clamp(x, 0, source.width_ - 1);
+        y = std::clamp(y, 0, source.height_ - 1);
+        const Color& c = source.pixels_[static_cast<std::size_t>(y) * source.width_ + x];
+        const float w = weight * c.a;
+        sum.r += c.r * w;
+        sum.g += c.g * w;
+        sum.b += c.b * w;
+        sum.a += w;
+    };
+    for (int y = box.y0; y < box.y1; ++y) {
+        const float sy = (static_cast<float>(y) + 0.5f - target.y) * scaleY - 0.5f;
+        const int y0 = static_cast<int>(std::floor(sy));
+        const float fy = sy - static_cast<float>(y0);
+        for (int x = box.x0; x < box.x1; ++x) {
+            const float sx = (static_cast<float>(x) + 0.5f - target.x) * scaleX - 0.5f;
+            const int x0 = static_cast<int>(std::floor(sx));
+            const float fx = sx - static_cast<float>(x0);
+            Color sum{0.0f, 0.0f, 0.0f, 0.0f};
+            sample(x0, y0, (1.0f - fx) * (1.0f - fy), sum);
+            sample(x0 + 1, y0, fx * (1.0f - fy), sum);
+            sample(x0, y0 + 1, (1.0f - fx) * fy, sum);
+            sample(x0 + 1, y0 + 1, fx * fy, sum);
+            if (sum.a <= 0.0f) continue;
+            Blend(x, y, {sum.r / sum.a, sum.g / sum.a, sum.b / sum.a, 1.0f}, sum.a);
+        }
+    }
+}
+
 std::vector<std::uint8_t> Canvas::ToBytes(int channels) const {
     std::vector<std::uint8_t> bytes;
     bytes.reserve(pixels_.size() * static_cast<std::size_t>(channels));

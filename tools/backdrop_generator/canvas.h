@@ -56,6 +56,10 @@ public:
     // A disc cut by a straight edge through `edgePoint`; the part on the side `keptSide` points to stays.
     void FillCircleClippedToHalfPlane(Vec2 center, float radius, Vec2 edgePoint, Vec2 keptSide, Color color);
 
+    // Paints another canvas scaled into `target` with bilinear filtering, for example a finished
+    // screen page set into the case of its device.
+    void DrawCanvas(const Canvas& source, const Rect& target);
+
     // Converts to 8-bit samples, with 3 (RGB) or 4 (RGBA) channels per pixel.
     std::vector<std::uint8_t> ToBytes(int channels) const;
 

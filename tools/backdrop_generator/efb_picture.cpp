@@ -1,5 +1,5 @@
-// Electronic flight bag: a tablet page with a status bar, a navigation column and an airport
-// diagram (runways, taxiways, aprons and buildings) on a paper-white chart.
+// Electronic flight bag: a tablet in a dark case whose page has a status bar, a navigation column
+// and an airport diagram (runways, taxiways, aprons and buildings) on a paper-white chart.
 
 #include "pictures.h"
 #include "stroke_font.h"
@@ -19,12 +19,15 @@ const Color kTaxiway = Rgb(0xB9BEC6);
 const Color kApron = Rgb(0xD9DCE1);
 const Color kBuilding = Rgb(0x7E8792);
 const Color kTaxiLine = Rgb(0xE0B030);
+const Color kCase = Rgb(0x1B1D21);
+const Color kCaseEdge = Rgb(0x5C626A);
+const Color kLens = Rgb(0x2C3440);
 
 void DrawStatusBar(Canvas& canvas) {
     const float w = static_cast<float>(canvas.width());
     canvas.FillRect({0.0f, 0.0f, w, 52.0f}, kBar);
-    DrawText(canvas, {20.0f, 26.0f}, "CHARTS", {20.0f, kWhite});
-    DrawText(canvas, {w * 0.5f, 26.0f}, "ZYVA  VIVO INTL", {18.0f, kWhite, Align::kCenter});
+    // The left end stays empty: the pane writes the display's name there.
+    DrawText(canvas, {w - 190.0f, 26.0f}, "ZYVA  VIVO INTL", {18.0f, kWhite, Align::kRight});
     DrawText(canvas, {w - 90.0f, 26.0f}, "14:32Z", {18.0f, kWhite, Align::kRight});
     // Battery.
     const Rect battery{w - 70.0f, 16.0f, 40.0f, 20.0f};
@@ -148,15 +151,36 @@ void DrawAirportDiagram(Canvas& canvas, const Rect& chart) {
     canvas.PopClip();
 }
 
-}  // namespace
-
-void DrawEfb(Canvas& canvas) {
+// The page as the tablet's screen shows it, drawn at the size of the whole picture.
+void DrawScreenPage(Canvas& canvas) {
     const float w = static_cast<float>(canvas.width());
     const float h = static_cast<float>(canvas.height());
     canvas.FillRect({0.0f, 0.0f, w, h}, kNavBackground);
     DrawStatusBar(canvas);
     DrawNavigation(canvas);
     DrawAirportDiagram(canvas, {196.0f, 70.0f, w - 212.0f, h - 86.0f});
+}
+
+}  // namespace
+
+void DrawEfb(Canvas& canvas) {
+    const float w = static_cast<float>(canvas.width());
+    const float h = static_cast<float>(canvas.height());
+    // Outside the rounded case the picture stays transparent.
+    canvas.FillRect({0.0f, 0.0f, w, h}, Rgb(0x000000, 0.0f));
+    const Rect body{3.0f, 3.0f, w - 6.0f, h - 6.0f};
+    canvas.FillRoundRect(body, 36.0f, kCase);
+    canvas.StrokeRoundRect(body.Inset(1.0f), 35.0f, 2.5f, kCaseEdge);
+
+    const Rect screen{48.0f, 34.0f, w - 96.0f, (w - 96.0f) * 0.75f};
+    Canvas page(canvas.width(), canvas.height(), kBlack);
+    DrawScreenPage(page);
+    canvas.FillRect(screen.Inset(-2.0f), kBlack);
+    canvas.DrawCanvas(page, screen);
+
+    // Camera lens in the middle of the left side of the case.
+    canvas.FillCircle({25.0f, h * 0.5f}, 6.0f, kLens);
+    canvas.Ring({25.0f, h * 0.5f}, 6.0f, 1.5f, kCaseEdge);
 }
 
 }  // namespace vivozezaz::tools

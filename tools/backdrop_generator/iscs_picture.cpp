@@ -1,5 +1,5 @@
-// Cabin and system control screen: a touch menu page with a title bar, a column of menu buttons
-// on the left and a grid of status tiles, one per cabin system.
+// Integrated standby control screen: a touch page with a title bar, a column of menu buttons on
+// the left and a grid of status tiles, one per standby radio, navigation and power function.
 
 #include <string>
 
@@ -53,12 +53,11 @@ void DrawIscs(Canvas& canvas) {
 
     canvas.FillVerticalGradient({0.0f, 0.0f, w, 64.0f}, kTitleTop, kTitleBottom);
     canvas.Line({0.0f, 64.0f}, {w, 64.0f}, 2.0f, kButtonEdge);
-    DrawText(canvas, {24.0f, 32.0f}, "CABIN SYSTEMS", {24.0f, kWhite});
-    DrawText(canvas, {w * 0.5f + 90.0f, 32.0f}, "MAIN MENU", {20.0f, kCyan, Align::kCenter});
+    // The left end of the title bar stays empty: the pane writes the display's name there.
+    DrawText(canvas, {w * 0.5f + 90.0f, 32.0f}, "STANDBY CONTROL", {22.0f, kWhite, Align::kCenter});
     DrawText(canvas, {w - 24.0f, 32.0f}, "14:32", {22.0f, kWhite, Align::kRight});
 
-    const char* buttons[] = {"MAIN MENU",   "LIGHTS",    "DOORS", "WATER",
-                             "TEMPERATURE", "SMOKE DET", "EVAC",  "SYSTEM"};
+    const char* buttons[] = {"MAIN MENU", "RADIO", "NAV", "XPDR", "AUDIO", "ELEC", "LIGHTS", "SYSTEM"};
     for (int i = 0; i < 8; ++i) {
         const Rect button{16.0f, 84.0f + 76.0f * static_cast<float>(i), 224.0f, 62.0f};
         canvas.FillRoundRect(button, 8.0f, i == 0 ? kSelected : kButton);
@@ -67,18 +66,11 @@ void DrawIscs(Canvas& canvas) {
     }
 
     const Tile tiles[] = {
-        {"CABIN LIGHTS", "ON", kGreen, -1.0f},
-        {"DOORS", "ALL CLOSED", kGreen, -1.0f},
-        {"WATER", "NORMAL", kGreen, 0.8f},
-        {"WASTE", "NORMAL", kGreen, 0.35f},
-        {"CABIN TEMP",
-         "22 \xC2\xB0"
-         "C",
-         kGreen, -1.0f},
-        {"SMOKE DET", "TEST OK", kGreen, -1.0f},
-        {"LAV 3", "INOP", kAmber, -1.0f},
-        {"GALLEY", "POWER ON", kGreen, -1.0f},
-        {"EMER LIGHTS", "CHECK", kAmber, 0.6f},
+        {"STBY VHF", "121.500", kGreen, -1.0f}, {"STBY NAV", "VOR 114.30", kGreen, -1.0f},
+        {"XPDR", "7000 ALT", kGreen, -1.0f},    {"STBY ATT", "ALIGNED", kGreen, -1.0f},
+        {"EMER BAT", "27.8 V", kGreen, 0.85f},  {"STBY COMPASS", "LIGHT ON", kGreen, -1.0f},
+        {"HF 2", "INOP", kAmber, -1.0f},        {"AUDIO", "BACKUP OFF", kGreen, -1.0f},
+        {"STBY FUEL", "CHECK", kAmber, 0.6f},
     };
     const float left = 262.0f;
     const float top = 84.0f;
@@ -92,8 +84,8 @@ void DrawIscs(Canvas& canvas) {
 
     canvas.FillRect({0.0f, h - 58.0f, w, 58.0f}, kTitleBottom);
     canvas.Line({0.0f, h - 58.0f}, {w, h - 58.0f}, 2.0f, kButtonEdge);
-    DrawText(canvas, {24.0f, h - 29.0f}, "CABIN READY", {18.0f, kGreen});
-    DrawText(canvas, {w * 0.5f, h - 29.0f}, "FWD ATTND PANEL", {16.0f, kMuted, Align::kCenter});
+    DrawText(canvas, {24.0f, h - 29.0f}, "STBY READY", {18.0f, kGreen});
+    DrawText(canvas, {w * 0.5f, h - 29.0f}, "TOUCH TO SELECT", {16.0f, kMuted, Align::kCenter});
     DrawText(canvas, {w - 24.0f, h - 29.0f}, "2 MSG", {18.0f, kAmber, Align::kRight});
 }
 

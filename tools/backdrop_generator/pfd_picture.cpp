@@ -13,6 +13,8 @@ namespace {
 
 constexpr float kSpeed = 250.0f;
 constexpr float kAltitude = 35000.0f;
+// The horizontal line through the aircraft symbol, the speed and altitude windows.
+constexpr float kMiddle = 246.0f;
 
 void DrawModeStrip(Canvas& canvas) {
     const float columns[] = {0.0f, 102.0f, 204.0f, 306.0f, 400.0f, 512.0f};
@@ -37,7 +39,7 @@ void DrawModeStrip(Canvas& canvas) {
 }
 
 void DrawSpeedTape(Canvas& canvas) {
-    const Rect area{40.0f, 118.0f, 76.0f, 236.0f};
+    const Rect area{38.0f, kMiddle - 146.0f, 78.0f, 292.0f};
     const float pixelsPerKnot = 3.0f;
     DrawVerticalTape(canvas, {area, kSpeed, pixelsPerKnot, 10, 20, 1, true, 15.0f});
     auto yOf = [&](float speed) { return area.center().y - (speed - kSpeed) * pixelsPerKnot; };
@@ -73,7 +75,7 @@ void DrawSpeedTape(Canvas& canvas) {
 }
 
 void DrawAltitudeTape(Canvas& canvas) {
-    const Rect area{388.0f, 118.0f, 50.0f, 236.0f};
+    const Rect area{386.0f, kMiddle - 146.0f, 52.0f, 292.0f};
     DrawVerticalTape(canvas, {area, kAltitude, 0.2f, 100, 500, 100, false, 14.0f});
     DrawText(canvas, {area.center().x + 4.0f, area.y - 14.0f}, "FL360", {13.0f, kCyan, Align::kCenter});
 
@@ -96,18 +98,18 @@ void DrawAltitudeTape(Canvas& canvas) {
 
 void DrawVerticalSpeed(Canvas& canvas) {
     const float x = 482.0f;
-    const float middle = 236.0f;
-    canvas.FillPolygon({{x - 8.0f, 130.0f},
-                        {x + 12.0f, 130.0f},
-                        {x + 22.0f, 170.0f},
-                        {x + 22.0f, 302.0f},
-                        {x + 12.0f, 342.0f},
-                        {x - 8.0f, 342.0f}},
+    const float middle = kMiddle;
+    canvas.FillPolygon({{x - 8.0f, middle - 130.0f},
+                        {x + 12.0f, middle - 130.0f},
+                        {x + 22.0f, middle - 84.0f},
+                        {x + 22.0f, middle + 84.0f},
+                        {x + 12.0f, middle + 130.0f},
+                        {x - 8.0f, middle + 130.0f}},
                        kTapeGrey);
     const struct {
         float offset;
         const char* label;
-    } marks[] = {{30.0f, "1"}, {60.0f, "2"}, {96.0f, "6"}};
+    } marks[] = {{36.0f, "1"}, {72.0f, "2"}, {114.0f, "6"}};
     for (const auto& mark : marks) {
         for (const float side : {-1.0f, 1.0f}) {
             const float y = middle + side * mark.offset;
@@ -124,20 +126,20 @@ void DrawVerticalSpeed(Canvas& canvas) {
 void DrawPfd(Canvas& canvas) {
     DrawModeStrip(canvas);
 
-    AttitudeView view{{256.0f, 236.0f}, 138.0f, {151.0f, 112.0f, 210.0f, 248.0f}};
+    AttitudeView view{{256.0f, kMiddle}, 156.0f, {144.0f, kMiddle - 142.0f, 224.0f, 284.0f}};
     view.pitchDeg = 2.5f;
-    view.pixelsPerDegree = 6.0f;
+    view.pixelsPerDegree = 6.5f;
     DrawAttitudeSphere(canvas, view);
-    DrawPitchLadder(canvas, view, {186.0f, 140.0f, 140.0f, 180.0f}, 11.0f);
-    DrawRollScale(canvas, view, 112.0f);
-    DrawAircraftSymbol(canvas, view.center, 190.0f);
+    DrawPitchLadder(canvas, view, {180.0f, kMiddle - 100.0f, 152.0f, 200.0f}, 12.0f);
+    DrawRollScale(canvas, view, 124.0f);
+    DrawAircraftSymbol(canvas, view.center, 204.0f);
 
     DrawSpeedTape(canvas);
     DrawAltitudeTape(canvas);
     DrawVerticalSpeed(canvas);
 
-    DrawHeadingTape(canvas, {151.0f, 412.0f, 210.0f, 40.0f}, 353.0f, 5.0f, 14.0f);
-    const Vec2 track{256.0f + 4.0f * 5.0f, 418.0f};
+    DrawHeadingTape(canvas, {144.0f, 428.0f, 224.0f, 42.0f}, 353.0f, 5.0f, 15.0f);
+    const Vec2 track{256.0f + 4.0f * 5.0f, 434.0f};
     canvas.Polyline({{track.x, track.y - 6.0f},
                      {track.x + 5.0f, track.y},
                      {track.x, track.y + 6.0f},
