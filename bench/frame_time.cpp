@@ -10,7 +10,6 @@
 //
 // Usage: frame_time [PATH_TO_QDACONFIG]
 
-#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -215,23 +214,4 @@ int Run(const std::string& program) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    // The test client checks the form of each envelope with std::regex, whose matcher recurses once per
-    // character: the state message of 100 panes needs far more stack than a thread has by default.
-    struct Job {
-        std::string program;
-        int result = 1;
-    } job{argc > 1 ? argv[1] : VIVOZEZAZ_QDACONFIG};
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, std::size_t{512} << 20);
-    pthread_t thread;
-    const auto body = [](void* argument) -> void* {
-        auto* work = static_cast<Job*>(argument);
-        work->result = Run(work->program);
-        return nullptr;
-    };
-    if (pthread_create(&thread, &attributes, body, &job) != 0) return 1;
-    pthread_join(thread, nullptr);
-    return job.result;
-}
+int main(int argc, char** argv) { return Run(argc > 1 ? argv[1] : VIVOZEZAZ_QDACONFIG); }

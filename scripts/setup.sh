@@ -2,6 +2,7 @@
 # Installs what building, running and testing vivozezaz need on Debian 12: the Debian packages below
 # (only the missing ones, with one `apt-get update` first) and the pinned npm packages (when
 # node_modules is missing or older than package-lock.json). Quiet when everything is in place.
+# With --fuzz it also installs clang and libFuzzer's runtime for the fuzz targets.
 set -euo pipefail
 
 cd "$(dirname "$0")/.."
@@ -16,6 +17,9 @@ packages=(
     chromium
     nodejs npm
 )
+if [[ "${1:-}" == --fuzz ]]; then
+    packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

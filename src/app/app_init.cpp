@@ -122,8 +122,8 @@ void RegisterListeners(AppState* app) {
 }
 
 // The pre-shared key of browser sessions: $VIVOZEZAZ_PSK when set (even when empty), else the built-in
-// setting. The key itself is never logged.
-void InitializeSecurity() {
+// setting. The key itself is never logged. True when the built-in setting is in force.
+bool InitializeSecurity() {
     const char* fromEnvironment = std::getenv("VIVOZEZAZ_PSK");
     std::string psk;
     if (fromEnvironment != nullptr) {
@@ -137,13 +137,14 @@ void InitializeSecurity() {
     vivozezaz::WebSocketSecurity::GetInstance();
     vivozezaz::WebSocketSecurity::Initialize(psk);
     spdlog::info("WebSocket security initialized with PSK from environment");
+    return fromEnvironment == nullptr;
 }
 
 // Creates the API handler and the server and starts the server's thread; false when the server cannot
 // listen (for instance when the port is taken).
 bool StartServer(AppState* app, std::uint16_t port) {
     app->ioContext = std::make_shared<boost::asio::io_context>(1);
-    InitializeSecurity();
+    const bool defaultKey = InitializeSecurity();
     app->apiHandler = std::make_shared<vivozezaz::WebSocketApiHandler>(port);
     try {
         app->webServer = std::make_shared<vivozezaz::RemoteWebServer>(
@@ -152,6 +153,9 @@ bool StartServer(AppState* app, std::uint16_t port) {
         spdlog::error("Failed to start remote server on port {}: {}", port, e.what());
         return false;
     }
+    // Only the built-in key may go into a page (and only one served to this machine), so the browser the
+    // editor opens connects at once; a key the user chose stays out of every page.
+    if (defaultKey) app->webServer->setLocalPageKey(VIVOZEZAZ_DEFAULT_PSK);
     app->serverThread = std::thread([server = app->webServer] { server->Run(); });
     spdlog::info("Remote server listening on http://0.0.0.0:{}/", port);
     return true;

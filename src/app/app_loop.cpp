@@ -155,6 +155,14 @@ void HandleConnectionEvent(AppState* app, const ConnectionEventRecord& record) {
     if (record.event != Event::CLOSED) return;
     spdlog::info("WebSocket connection closed in interactive mode ({} total active)", record.activeCount);
     if (record.activeCount == 0) {
+        // A connection from anywhere that never got past the key must not end the user's editor; only
+        // the departure of the last browser after one was let in does.
+        if (app->apiHandler && !app->apiHandler->AnySessionHasAuthenticated()) {
+            spdlog::info(
+                "All WebSocket connections closed before any session authenticated - keeping the editor "
+                "open");
+            return;
+        }
         spdlog::info("All WebSocket connections closed in interactive mode - quitting");
         app->state->requestQuit(true);
     }

@@ -50,35 +50,35 @@ std::size_t WebSocketApiHandler::SessionCount() const {
     return sessions_.size();
 }
 
-void WebSocketApiHandler::HandleAction(WebSocketStream& stream, const json::object& message) {
+void WebSocketApiHandler::HandleAction(SessionKey session, const json::object& message) {
     const std::string action = GetJsonString(message, "action");
     if (action == "new") {
-        HandleActionNew(stream);
+        HandleActionNew(session);
     } else if (action == "load") {
-        HandleActionLoad(stream, GetJsonString(message, "path"));
+        HandleActionLoad(session, GetJsonString(message, "path"));
     } else if (action == "save") {
-        HandleActionSave(stream);
+        HandleActionSave(session);
     } else if (action == "saveAs") {
-        HandleActionSaveAs(stream, GetJsonString(message, "path"));
+        HandleActionSaveAs(session, GetJsonString(message, "path"));
     } else if (action == "openRecent") {
-        HandleActionOpenRecent(stream, GetJsonString(message, "path"));
+        HandleActionOpenRecent(session, GetJsonString(message, "path"));
     } else if (action == "newFromTemplate") {
-        HandleActionNewFromTemplate(stream, GetJsonString(message, "template"));
+        HandleActionNewFromTemplate(session, GetJsonString(message, "template"));
     } else if (action == "quitNow") {
-        HandleActionQuitNow(stream);
+        HandleActionQuitNow(session);
     } else if (action == "quitSave") {
-        HandleActionQuitSave(stream);
+        HandleActionQuitSave(session);
     } else if (action == "quitSaveAs") {
-        HandleActionQuitSaveAs(stream, GetJsonString(message, "path"));
+        HandleActionQuitSaveAs(session, GetJsonString(message, "path"));
     } else if (action == "setRuntimeOption") {
-        HandleActionSetRuntimeOption(stream, GetJsonString(message, "option"),
+        HandleActionSetRuntimeOption(session, GetJsonString(message, "option"),
                                      GetJsonValue(message, "value"));
     } else {
-        HandleUnknownCommand(stream, message);
+        HandleUnknownCommand(session, message);
     }
 }
 
-void WebSocketApiHandler::HandleActionNew(WebSocketStream& stream) {
+void WebSocketApiHandler::HandleActionNew(SessionKey session) {
     VIVOzezazState& state = VIVOzezazState::GetInstance();
     {
         std::unique_lock lock(state.mutex());
@@ -87,11 +87,11 @@ void WebSocketApiHandler::HandleActionNew(WebSocketStream& stream) {
         state.setDirty(true);
     }
     state.NotifyStateChange(Origin::STRUCTURE);
-    SendJson(stream, BuildTypesMessage());
+    SendJson(session, BuildTypesMessage());
     spdlog::info("Action requested: new \u2014 cleared all windows");
 }
 
-void WebSocketApiHandler::HandleActionLoad(WebSocketStream& stream, const std::string& path) {
+void WebSocketApiHandler::HandleActionLoad(SessionKey session, const std::string& path) {
     if (IsBlank(path)) {
         spdlog::warn("Action requested: load with empty path");
         return;
@@ -104,13 +104,13 @@ void WebSocketApiHandler::HandleActionLoad(WebSocketStream& stream, const std::s
     SwapInLayout(std::move(loaded), path, false);
     Preferences::GetInstance().putRecentFile(path);
     VIVOzezazState::GetInstance().NotifyStateChange(Origin::STRUCTURE);
-    SendJson(stream, BuildTypesMessage());
+    SendJson(session, BuildTypesMessage());
     spdlog::info("Action requested: load succeeded for {}", path);
 }
 
-void WebSocketApiHandler::HandleActionOpenRecent(WebSocketStream& stream, const std::string& path) {
+void WebSocketApiHandler::HandleActionOpenRecent(SessionKey session, const std::string& path) {
     spdlog::info("Action requested: openRecent {}", path);
-    HandleActionLoad(stream, path);
+    HandleActionLoad(session, path);
 }
 
 void WebSocketApiHandler::FinishSave(const std::string& path) {
@@ -121,7 +121,7 @@ void WebSocketApiHandler::FinishSave(const std::string& path) {
                                           SessionCount());
 }
 
-void WebSocketApiHandler::HandleActionSave(WebSocketStream& /*stream*/) {
+void WebSocketApiHandler::HandleActionSave(SessionKey /*session*/) {
     VIVOzezazState& state = VIVOzezazState::GetInstance();
     std::string path;
     bool saved = false;
@@ -147,7 +147,7 @@ void WebSocketApiHandler::HandleActionSave(WebSocketStream& /*stream*/) {
     spdlog::info("Action requested: save succeeded for {}", path);
 }
 
-void WebSocketApiHandler::HandleActionSaveAs(WebSocketStream& /*stream*/, const std::string& path) {
+void WebSocketApiHandler::HandleActionSaveAs(SessionKey /*session*/, const std::string& path) {
     if (IsBlank(path)) {
         spdlog::warn("Action requested: saveAs with empty path");
         return;
@@ -171,7 +171,7 @@ void WebSocketApiHandler::HandleActionSaveAs(WebSocketStream& /*stream*/, const 
     spdlog::info("Action requested: saveAs succeeded for {}", path);
 }
 
-void WebSocketApiHandler::HandleActionNewFromTemplate(WebSocketStream& stream, const std::string& name) {
+void WebSocketApiHandler::HandleActionNewFromTemplate(SessionKey session, const std::string& name) {
     if (IsBlank(name)) {
         spdlog::warn("Action requested: newFromTemplate with empty template name");
         return;
@@ -188,11 +188,11 @@ void WebSocketApiHandler::HandleActionNewFromTemplate(WebSocketStream& stream, c
     }
     SwapInLayout(std::move(loaded), "", true);
     VIVOzezazState::GetInstance().NotifyStateChange(Origin::STRUCTURE);
-    SendJson(stream, BuildTypesMessage());
+    SendJson(session, BuildTypesMessage());
     spdlog::info("Action requested: newFromTemplate succeeded for {}", name);
 }
 
-void WebSocketApiHandler::HandleActionQuitNow(WebSocketStream& /*stream*/) {
+void WebSocketApiHandler::HandleActionQuitNow(SessionKey /*session*/) {
     VIVOzezazState& state = VIVOzezazState::GetInstance();
     const bool controllerMode = state.operationMode() == VIVOzezazState::OperationMode::CONTROLLER;
     if (controllerMode) {
@@ -206,19 +206,19 @@ void WebSocketApiHandler::HandleActionQuitNow(WebSocketStream& /*stream*/) {
     spdlog::info("Action requested: quitNow (controller mode: {})", controllerMode);
 }
 
-void WebSocketApiHandler::HandleActionQuitSave(WebSocketStream& stream) {
-    HandleActionSave(stream);
-    HandleActionQuitNow(stream);
+void WebSocketApiHandler::HandleActionQuitSave(SessionKey session) {
+    HandleActionSave(session);
+    HandleActionQuitNow(session);
     spdlog::info("Action requested: quitSave");
 }
 
-void WebSocketApiHandler::HandleActionQuitSaveAs(WebSocketStream& stream, const std::string& path) {
-    HandleActionSaveAs(stream, path);
-    HandleActionQuitNow(stream);
+void WebSocketApiHandler::HandleActionQuitSaveAs(SessionKey session, const std::string& path) {
+    HandleActionSaveAs(session, path);
+    HandleActionQuitNow(session);
     spdlog::info("Action requested: quitSaveAs {}", path);
 }
 
-void WebSocketApiHandler::HandleActionSetRuntimeOption(WebSocketStream& /*stream*/, const std::string& option,
+void WebSocketApiHandler::HandleActionSetRuntimeOption(SessionKey /*session*/, const std::string& option,
                                                        const std::string& value) {
     spdlog::info("Action requested: setRuntimeOption {} = {}", option, value);
     VIVOzezazState& state = VIVOzezazState::GetInstance();
@@ -252,7 +252,7 @@ void WebSocketApiHandler::HandleActionSetRuntimeOption(WebSocketStream& /*stream
     state.NotifyStateChange(Origin::REMOTE);
 }
 
-void WebSocketApiHandler::HandleFsList(WebSocketStream& stream, const json::object& message) {
+void WebSocketApiHandler::HandleFsList(SessionKey session, const json::object& message) {
     const std::string requested = GetJsonString(message, "path");
     std::error_code ec;
     const fs::path directory = requested.empty() ? fs::current_path(ec) : fs::path(requested);
@@ -275,7 +275,7 @@ void WebSocketApiHandler::HandleFsList(WebSocketStream& stream, const json::obje
     reply["cwd"] = directory.string();
     reply["parent"] = parent.empty() || parent == directory ? std::string() : parent.string();
     reply["entries"] = std::move(entries);
-    SendJson(stream, json::serialize(reply));
+    SendJson(session, json::serialize(reply));
 }
 
 }  // namespace vivozezaz

@@ -62,7 +62,7 @@ WindowSpec DefaultPlacement(const std::vector<MonitorInfo>& monitors, const Scre
     return WindowSpec(&type, x, y, width, height, 0, page, screenOnly);
 }
 
-void WebSocketApiHandler::HandleSelect(WebSocketStream& /*stream*/, const json::object& message) {
+void WebSocketApiHandler::HandleSelect(SessionKey /*session*/, const json::object& message) {
     const std::optional<int> id = GetJsonInt(message, "id");
     if (!id) {
         spdlog::warn("Select message missing required id");
@@ -90,7 +90,7 @@ void WebSocketApiHandler::HandleSelect(WebSocketStream& /*stream*/, const json::
     }
 }
 
-void WebSocketApiHandler::HandleGeometry(WebSocketStream& /*stream*/, const json::object& message) {
+void WebSocketApiHandler::HandleGeometry(SessionKey /*session*/, const json::object& message) {
     const auto id = GetJsonInt(message, "id");
     const auto left = GetJsonInt(message, "left");
     const auto top = GetJsonInt(message, "top");
@@ -120,7 +120,7 @@ void WebSocketApiHandler::HandleGeometry(WebSocketStream& /*stream*/, const json
                  *width, *height);
 }
 
-void WebSocketApiHandler::HandleKey(WebSocketStream& /*stream*/, const json::object& message) {
+void WebSocketApiHandler::HandleKey(SessionKey /*session*/, const json::object& message) {
     const std::string key = GetJsonString(message, "key");
     const bool ctrl = GetJsonFlag(message, "ctrl");
     const bool shift = GetJsonFlag(message, "shift");
@@ -160,7 +160,7 @@ void WebSocketApiHandler::HandleKey(WebSocketStream& /*stream*/, const json::obj
     spdlog::info("Window geometry modified for display {} via arrow key", selected);
 }
 
-void WebSocketApiHandler::HandleAdd(WebSocketStream& stream, const json::object& message) {
+void WebSocketApiHandler::HandleAdd(SessionKey session, const json::object& message) {
     const std::optional<int> displayType = GetJsonInt(message, "displayType");
     if (!displayType) {
         spdlog::warn("Add message missing required displayType");
@@ -196,11 +196,11 @@ void WebSocketApiHandler::HandleAdd(WebSocketStream& stream, const json::object&
         state.setSelectedIndex(static_cast<int>(specs.size()) - 1);
     }
     state.NotifyStateChange(Origin::STRUCTURE);
-    SendJson(stream, BuildTypesMessage());
+    SendJson(session, BuildTypesMessage());
     spdlog::info("Action requested: add display type {}", type->index());
 }
 
-void WebSocketApiHandler::HandleRemove(WebSocketStream& stream, const json::object& message) {
+void WebSocketApiHandler::HandleRemove(SessionKey session, const json::object& message) {
     const std::optional<int> id = GetJsonInt(message, "id");
     if (!id) {
         spdlog::warn("Remove message missing required id");
@@ -223,7 +223,7 @@ void WebSocketApiHandler::HandleRemove(WebSocketStream& stream, const json::obje
         state.setDirty(true);
     }
     state.NotifyStateChange(Origin::STRUCTURE);
-    SendJson(stream, BuildTypesMessage());
+    SendJson(session, BuildTypesMessage());
     spdlog::info("Window removed at id {}", *id);
 }
 

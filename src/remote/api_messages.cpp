@@ -13,7 +13,11 @@ namespace vivozezaz {
 namespace json = boost::json;
 
 void WebSocketApiHandler::HandleIncomingText(WebSocketStream& stream, std::string_view text) {
-    const SessionView session = LookUpSession(stream);
+    HandleIncomingText(static_cast<SessionKey>(&stream), text);
+}
+
+void WebSocketApiHandler::HandleIncomingText(SessionKey session, std::string_view text) {
+    const SessionView view = LookUpSession(session);
 
     boost::system::error_code ec;
     json::value parsed = json::parse(text, ec);
@@ -26,17 +30,17 @@ void WebSocketApiHandler::HandleIncomingText(WebSocketStream& stream, std::strin
     const std::string type = GetJsonString(message, "type");
 
     if (type == "challengeResponse") {
-        HandleChallengeResponse(stream, message);
-    } else if (!session.authenticated) {
+        HandleChallengeResponse(session, message);
+    } else if (!view.authenticated) {
         spdlog::warn("Received message from unauthenticated session: {}", type);
     } else if (type != "encrypted") {
         spdlog::warn("Authenticated session sent unencrypted message: {}", type);
     } else {
-        HandleEncrypted(stream, session.sessionId, message);
+        HandleEncrypted(session, view.sessionId, message);
     }
 }
 
-void WebSocketApiHandler::HandleChallengeResponse(WebSocketStream& stream, const json::object& message) {
+void WebSocketApiHandler::HandleChallengeResponse(SessionKey session, const json::object& message) {
     const std::string challenge = GetJsonString(message, "challenge");
     const std::string response = GetJsonString(message, "response");
     if (challenge.empty() || response.empty()) {
@@ -51,23 +55,24 @@ void WebSocketApiHandler::HandleChallengeResponse(WebSocketStream& stream, const
         sessionId = WebSocketSecurity::GetInstance().VerifyChallengeResponse(challenge, response);
     } catch (const std::exception& e) {
         spdlog::warn("Challenge-response verification failed: {}", e.what());
-        SendJson(stream, authAck(false));
+        SendJson(session, authAck(false));
         return;
     }
     if (sessionId.empty()) {
-        SendJson(stream, authAck(false));
+        SendJson(session, authAck(false));
         return;
     }
 
     // The acknowledgement goes out plain, before the session is marked, so the browser can read it.
+    const SessionView view = LookUpSession(session);
     std::string error;
-    if (!WriteText(stream, GetSessionWriteMutex(stream), authAck(true), error)) {
+    if (!WriteText(view.channel, view.writeMutex, authAck(true), error)) {
         spdlog::error("WebSocket write failed: {}", error);
     }
     std::string replacedSessionId;
     {
         std::lock_guard<std::mutex> lock(sessionsMutex_);
-        const auto it = sessions_.find(&stream);
+        const auto it = sessions_.find(session);
         if (it != sessions_.end()) {
             replacedSessionId = it->second.sessionId;
             it->second.sessionId = sessionId;
@@ -76,11 +81,12 @@ void WebSocketApiHandler::HandleChallengeResponse(WebSocketStream& stream, const
     }
     // A session that authenticates again keeps only its newest key.
     if (!replacedSessionId.empty()) WebSocketSecurity::GetInstance().RemoveSession(replacedSessionId);
-    SendStartupMessages(stream);
+    SendStartupMessages(session);
+    anySessionAuthenticated_ = true;
     spdlog::info("WebSocket session authenticated successfully");
 }
 
-void WebSocketApiHandler::HandleEncrypted(WebSocketStream& stream, const std::string& sessionId,
+void WebSocketApiHandler::HandleEncrypted(SessionKey session, const std::string& sessionId,
                                           const json::object& message) {
     const std::string envelope = GetJsonString(message, "envelope");
     if (envelope.empty()) {
@@ -101,39 +107,39 @@ void WebSocketApiHandler::HandleEncrypted(WebSocketStream& stream, const std::st
         return;
     }
     if (!inner.is_object()) return;
-    Dispatch(stream, inner.get_object());
+    Dispatch(session, inner.get_object());
 }
 
-void WebSocketApiHandler::Dispatch(WebSocketStream& stream, const json::object& message) {
+void WebSocketApiHandler::Dispatch(SessionKey session, const json::object& message) {
     const std::string type = GetJsonString(message, "type");
     if (type == "hello") {
-        SendStartupMessages(stream);
+        SendStartupMessages(session);
     } else if (type == "ping") {
-        HandlePing(stream);
+        HandlePing(session);
     } else if (type == "fsList") {
-        HandleFsList(stream, message);
+        HandleFsList(session, message);
     } else if (type == "select") {
-        HandleSelect(stream, message);
+        HandleSelect(session, message);
     } else if (type == "add") {
-        HandleAdd(stream, message);
+        HandleAdd(session, message);
     } else if (type == "remove") {
-        HandleRemove(stream, message);
+        HandleRemove(session, message);
     } else if (type == "key") {
-        HandleKey(stream, message);
+        HandleKey(session, message);
     } else if (type == "geometry") {
-        HandleGeometry(stream, message);
+        HandleGeometry(session, message);
     } else if (type == "action") {
-        HandleAction(stream, message);
+        HandleAction(session, message);
     } else {
-        HandleUnknownCommand(stream, message);
+        HandleUnknownCommand(session, message);
     }
 }
 
-void WebSocketApiHandler::HandlePing(WebSocketStream& stream) {
-    SendJson(stream, json::serialize(json::object{{"type", "pong"}}));
+void WebSocketApiHandler::HandlePing(SessionKey session) {
+    SendJson(session, json::serialize(json::object{{"type", "pong"}}));
 }
 
-void WebSocketApiHandler::HandleUnknownCommand(WebSocketStream& /*stream*/, const json::object& message) {
+void WebSocketApiHandler::HandleUnknownCommand(SessionKey /*session*/, const json::object& message) {
     spdlog::warn("Received unknown command: {}", json::serialize(message));
 }
 

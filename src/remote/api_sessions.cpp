@@ -1,10 +1,8 @@
 // The session table of the API handler: opening and closing sessions, writing to one session or to
 // all authenticated ones, and forcing every session down at quit or shutdown.
 
-#include <sys/socket.h>
-
 #include <spdlog/spdlog.h>
-#include <boost/asio/buffer.hpp>
+#include <boost/asio/error.hpp>
 #include <boost/json/serialize.hpp>
 
 #include <vector>
@@ -29,47 +27,59 @@ std::string EncryptedMessage(const std::string& envelope) {
 
 WebSocketApiHandler::WebSocketApiHandler(unsigned short port) : port_(port) {
     stateListenerId_ = VIVOzezazState::GetInstance().RegisterStateChangeListener(
-        [this](VIVOzezazState::StateChangeOrigin) { BroadcastJson(BuildStateMessage(), nullptr); });
+        [this](VIVOzezazState::StateChangeOrigin) { BroadcastCurrentState(); });
 }
 
 WebSocketApiHandler::~WebSocketApiHandler() {
     VIVOzezazState::GetInstance().UnregisterStateChangeListener(stateListenerId_);
 }
 
-WebSocketApiHandler::SessionView WebSocketApiHandler::LookUpSession(const WebSocketStream& stream) const {
+WebSocketApiHandler::SessionView WebSocketApiHandler::LookUpSession(SessionKey session) const {
     std::lock_guard<std::mutex> lock(sessionsMutex_);
-    const auto it = sessions_.find(&stream);
+    const auto it = sessions_.find(session);
     if (it == sessions_.end()) return {};
-    return {it->second.authenticated, it->second.sessionId};
+    return {it->second.authenticated, it->second.sessionId, it->second.channel, it->second.writeMutex};
 }
 
 bool WebSocketApiHandler::IsSessionAuthenticated(const WebSocketStream& stream) const {
-    return LookUpSession(stream).authenticated;
+    return IsSessionAuthenticated(static_cast<SessionKey>(&stream));
 }
 
-std::shared_ptr<std::mutex> WebSocketApiHandler::GetSessionWriteMutex(const WebSocketStream& stream) const {
+bool WebSocketApiHandler::IsSessionAuthenticated(SessionKey session) const {
+    return LookUpSession(session).authenticated;
+}
+
+std::shared_ptr<std::mutex> WebSocketApiHandler::GetSessionWriteMutex(SessionKey session) const {
     std::lock_guard<std::mutex> lock(sessionsMutex_);
-    const auto it = sessions_.find(&stream);
+    const auto it = sessions_.find(session);
     return it == sessions_.end() ? nullptr : it->second.writeMutex;
 }
 
 void WebSocketApiHandler::OnSessionOpened(std::shared_ptr<WebSocketStream> stream) {
+    const SessionKey session = stream.get();
+    OnSessionOpened(session, std::make_shared<WebSocketSessionChannel>(std::move(stream)));
+}
+
+void WebSocketApiHandler::OnSessionOpened(SessionKey session, std::shared_ptr<SessionChannel> channel) {
     const std::string challenge = WebSocketSecurity::GetInstance().GenerateChallenge();
-    WebSocketStream& ref = *stream;
     {
         std::lock_guard<std::mutex> lock(sessionsMutex_);
-        sessions_[stream.get()] = SessionInfo{stream, std::make_shared<std::mutex>(), "", false};
+        sessions_[session] = SessionInfo{std::move(channel), std::make_shared<std::mutex>(), "", false};
         VIVOzezazState::GetInstance().NotifyWebSocketConnectionChange(Event::OPENED, sessions_.size());
     }
-    SendJson(ref, json::serialize(json::object{{"type", "challenge"}, {"challenge", challenge}}));
+    SendJson(session, json::serialize(json::object{{"type", "challenge"}, {"challenge", challenge}}));
 }
 
 void WebSocketApiHandler::OnSessionClosed(std::shared_ptr<WebSocketStream> stream) {
+    OnSessionClosed(static_cast<SessionKey>(stream.get()));
+}
+
+void WebSocketApiHandler::OnSessionClosed(SessionKey session) {
     std::size_t remaining = 0;
     std::string sessionId;
     {
         std::lock_guard<std::mutex> lock(sessionsMutex_);
-        const auto it = sessions_.find(stream.get());
+        const auto it = sessions_.find(session);
         if (it != sessions_.end()) {
             sessionId = it->second.sessionId;
             sessions_.erase(it);
@@ -83,44 +93,41 @@ void WebSocketApiHandler::OnSessionClosed(std::shared_ptr<WebSocketStream> strea
     spdlog::info("WebSocket session closed ({} sessions remaining)", remaining);
 }
 
-bool WebSocketApiHandler::WriteText(WebSocketStream& stream, const std::shared_ptr<std::mutex>& writeMutex,
-                                    const std::string& text, std::string& error) {
-    boost::system::error_code ec;
-    if (writeMutex) {
-        std::lock_guard<std::mutex> lock(*writeMutex);
-        stream.text(true);
-        stream.write(boost::asio::buffer(text), ec);
-    } else {
-        ec = boost::asio::error::not_connected;
+bool WebSocketApiHandler::WriteText(const std::shared_ptr<SessionChannel>& channel,
+                                    const std::shared_ptr<std::mutex>& writeMutex, const std::string& text,
+                                    std::string& error) {
+    if (!channel || !writeMutex) {
+        error = boost::system::error_code(boost::asio::error::not_connected).message();
+        return false;
     }
-    if (ec) error = ec.message();
-    return !ec;
+    std::lock_guard<std::mutex> lock(*writeMutex);
+    return channel->WriteText(text, error);
 }
 
-void WebSocketApiHandler::SendJson(WebSocketStream& stream, const std::string& jsonText) {
-    const SessionView session = LookUpSession(stream);
+void WebSocketApiHandler::SendJson(SessionKey session, const std::string& jsonText) {
+    const SessionView view = LookUpSession(session);
     std::string text = jsonText;
-    if (session.authenticated) {
+    if (view.authenticated) {
         try {
             text = EncryptedMessage(
-                WebSocketSecurity::GetInstance().CreateSecureMessage(session.sessionId, jsonText));
+                WebSocketSecurity::GetInstance().CreateSecureMessage(view.sessionId, jsonText));
         } catch (const std::exception& e) {
             spdlog::warn("Failed to encrypt message: {}", e.what());
             return;
         }
     }
     std::string error;
-    if (!WriteText(stream, GetSessionWriteMutex(stream), text, error)) {
+    if (!WriteText(view.channel, view.writeMutex, text, error)) {
         spdlog::error("WebSocket write failed: {}", error);
     }
 }
 
-void WebSocketApiHandler::BroadcastJson(const std::string& jsonText, const WebSocketStream* exclude) {
+void WebSocketApiHandler::BroadcastJson(const std::string& jsonText, SessionKey exclude) {
     struct Target {
         bool authenticated;
         std::string sessionId;
         std::shared_ptr<std::mutex> writeMutex;
-        std::shared_ptr<WebSocketStream> stream;
+        std::shared_ptr<SessionChannel> channel;
     };
     std::vector<Target> targets;
     {
@@ -128,7 +135,7 @@ void WebSocketApiHandler::BroadcastJson(const std::string& jsonText, const WebSo
         targets.reserve(sessions_.size());
         for (const auto& [key, info] : sessions_) {
             if (key == exclude) continue;
-            targets.push_back({info.authenticated, info.sessionId, info.writeMutex, info.stream});
+            targets.push_back({info.authenticated, info.sessionId, info.writeMutex, info.channel});
         }
     }
     for (const Target& target : targets) {
@@ -142,35 +149,42 @@ void WebSocketApiHandler::BroadcastJson(const std::string& jsonText, const WebSo
             continue;
         }
         std::string error;
-        if (!WriteText(*target.stream, target.writeMutex, text, error)) {
+        if (!WriteText(target.channel, target.writeMutex, text, error)) {
             spdlog::error("WebSocket broadcast failed: {}", error);
         }
     }
 }
 
-void WebSocketApiHandler::SendStartupMessages(WebSocketStream& stream) {
-    SendJson(stream, BuildStateMessage());
-    SendJson(stream, BuildTypesMessage());
+void WebSocketApiHandler::SendStartupMessages(SessionKey session) {
+    {
+        // Under the broadcast lock, so a broadcast of a newer state cannot reach this session first.
+        std::lock_guard<std::mutex> lock(stateBroadcastMutex_);
+        SendJson(session, BuildStateMessage());
+    }
+    SendJson(session, BuildTypesMessage());
 }
 
-void WebSocketApiHandler::BroadcastStateMessagePublic() { BroadcastJson(BuildStateMessage(), nullptr); }
+void WebSocketApiHandler::BroadcastCurrentState() {
+    // Changes come from many threads. Taking the snapshot and sending it under one lock keeps the
+    // snapshots in order, so no browser is left holding an older state than a later message showed.
+    std::lock_guard<std::mutex> lock(stateBroadcastMutex_);
+    BroadcastJson(BuildStateMessage(), nullptr);
+}
+
+void WebSocketApiHandler::BroadcastStateMessagePublic() { BroadcastCurrentState(); }
 
 void WebSocketApiHandler::BroadcastQuitMessage(bool showReconnect) {
     BroadcastJson(json::serialize(json::object{{"type", "quit"}, {"showReconnect", showReconnect}}), nullptr);
 }
 
 void WebSocketApiHandler::CloseAllSessions() {
-    std::vector<std::shared_ptr<WebSocketStream>> streams;
+    std::vector<std::shared_ptr<SessionChannel>> channels;
     {
         std::lock_guard<std::mutex> lock(sessionsMutex_);
-        for (const auto& entry : sessions_) streams.push_back(entry.second.stream);
+        for (const auto& entry : sessions_) channels.push_back(entry.second.channel);
     }
-    // A socket-level shutdown makes the session's blocking read fail at once; its thread then ends the
-    // session and reports it closed.
-    for (const auto& stream : streams) {
-        auto& socket = stream->next_layer();
-        if (socket.is_open()) ::shutdown(socket.native_handle(), SHUT_RDWR);
-    }
+    // Each session's own thread then sees its read fail, ends the session and reports it closed.
+    for (const auto& channel : channels) channel->ShutDown();
 }
 
 bool WebSocketApiHandler::WaitForAllSessionsClosed(std::chrono::seconds timeout) {

@@ -30,6 +30,7 @@ namespace {
 constexpr const char* kServerName = "QDA-Remote-WebServer";
 constexpr const char* kPlainText = "text/plain; charset=utf-8";
 constexpr const char* kPortPlaceholder = "__WS_PORT__";
+constexpr const char* kKeyPlaceholder = "__PAGE_KEY__";
 
 bool EndsWith(const std::string& text, const std::string& suffix) {
     return text.size() >= suffix.size() &&
@@ -40,6 +41,41 @@ std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return text;
+}
+
+// Replaces every occurrence of `token` in `text` by `value`.
+void ReplaceAll(std::string& text, const std::string& token, const std::string& value) {
+    for (std::size_t pos = text.find(token); pos != std::string::npos;
+         pos = text.find(token, pos + value.size())) {
+        text.replace(pos, token.size(), value);
+    }
+}
+
+// The key goes into an attribute value in double quotes; these characters would end or alter it.
+std::string EscapeAttribute(const std::string& text) {
+    std::string escaped;
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                escaped += "&amp;";
+                break;
+            case '"':
+                escaped += "&quot;";
+                break;
+            case '\'':
+                escaped += "&#39;";
+                break;
+            case '<':
+                escaped += "&lt;";
+                break;
+            case '>':
+                escaped += "&gt;";
+                break;
+            default:
+                escaped += c;
+        }
+    }
+    return escaped;
 }
 
 // Runs a step of the acceptor set-up and turns its failure into the error that names the step.
@@ -54,6 +90,13 @@ struct ConnectionSlot {
 };
 
 }  // namespace
+
+bool IsLoopbackPeer(const net::ip::address& address) {
+    if (address.is_v4()) return address.to_v4().is_loopback();
+    const net::ip::address_v6 v6 = address.to_v6();
+    if (v6.is_v4_mapped()) return net::ip::make_address_v4(net::ip::v4_mapped, v6).is_loopback();
+    return v6.is_loopback();
+}
 
 bool IsSameOriginUpgrade(const std::string& origin, const std::string& host) {
     if (origin.empty()) return true;
@@ -161,7 +204,9 @@ void RemoteWebServer::HandleHttpRequest(tcp::socket socket, Request& request) {
     response.set(http::field::server, kServerName);
     response.keep_alive(false);
     if (target == "/" || target == "/index.html" || target == "/remote-control.html") {
-        std::string page = LoadHtmlPage();
+        boost::system::error_code ec;
+        const tcp::endpoint peer = socket.remote_endpoint(ec);
+        std::string page = ec ? LoadHtmlPage() : LoadHtmlPageFor(peer.address());
         if (!page.empty()) {
             response.result(http::status::ok);
             response.set(http::field::content_type, ResolveContentType(target));
@@ -199,6 +244,7 @@ void RemoteWebServer::HandleWebSocketSession(tcp::socket socket, Request& reques
 
     const int handle = socket.native_handle();
     auto stream = std::make_shared<WebSocketStream>(std::move(socket));
+    stream->read_message_max(kMaxIncomingMessageSize);
     stream->accept(request);
     if (apiHandler_) apiHandler_->OnSessionOpened(stream);
 
@@ -238,15 +284,17 @@ void RemoteWebServer::HandleWebSocketSession(tcp::socket socket, Request& reques
     }
 }
 
-std::string RemoteWebServer::LoadHtmlPage() const {
+std::string RemoteWebServer::LoadHtmlPage() const { return BuildPage(""); }
+
+std::string RemoteWebServer::LoadHtmlPageFor(const net::ip::address& peer) const {
+    return BuildPage(IsLoopbackPeer(peer) ? localPageKey_ : "");
+}
+
+std::string RemoteWebServer::BuildPage(const std::string& key) const {
     if (kRemoteControlHtmlSize == 0) return {};
     std::string page(reinterpret_cast<const char*>(kRemoteControlHtml), kRemoteControlHtmlSize);
-    const std::string port = std::to_string(port_);
-    const std::string placeholder = kPortPlaceholder;
-    for (std::size_t pos = page.find(placeholder); pos != std::string::npos;
-         pos = page.find(placeholder, pos + port.size())) {
-        page.replace(pos, placeholder.size(), port);
-    }
+    ReplaceAll(page, kPortPlaceholder, std::to_string(port_));
+    ReplaceAll(page, kKeyPlaceholder, EscapeAttribute(key));
     return page;
 }
 

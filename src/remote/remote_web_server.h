@@ -7,6 +7,7 @@
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,9 @@ public:
     static constexpr std::chrono::seconds kAuthenticationTimeout{31};
     // Time sessions get to close at shutdown.
     static constexpr std::chrono::seconds kSessionCloseTimeout{5};
+    // Largest message a browser may send. Commands are a few hundred bytes; a longer message ends the
+    // session (close code 1009) before its bytes are buffered.
+    static constexpr std::size_t kMaxIncomingMessageSize = std::size_t{1} << 20;
 
     // Opens, binds and starts listening; throws std::runtime_error naming the step that failed.
     RemoteWebServer(boost::asio::io_context& ioc, boost::asio::ip::address address, unsigned short port,
@@ -39,13 +43,21 @@ public:
     // Closes all sessions (waiting up to kSessionCloseTimeout) and the listening socket.
     void Stop();
 
-    // The embedded page with its port filled in; empty when the page is empty.
+    // The embedded page with its port filled in and no key; empty when the page is empty.
     std::string LoadHtmlPage() const;
+    // The page as served to `peer`: with the local page key filled in when one is set and the peer is
+    // this machine, so that the browser the editor opens connects at once; otherwise as LoadHtmlPage.
+    std::string LoadHtmlPageFor(const boost::asio::ip::address& peer) const;
     std::string ResolveContentType(const std::string& target) const;
 
     // The port actually listened on (the one asked for, or the one the system chose for port 0).
     unsigned short port() const { return port_; }
     int activeConnections() const { return activeConnections_.load(); }
+
+    // The key filled into pages requested from a loopback address. Set it only while the built-in default
+    // key is in force: a key the user chose is never written into a page. Empty (the default) fills no
+    // key into any page. Set before Run.
+    void setLocalPageKey(std::string key) { localPageKey_ = std::move(key); }
 
     // Shorter time-outs, for tests.
     void setTimeoutsForTesting(std::chrono::milliseconds requestRead,
@@ -56,6 +68,8 @@ private:
     void HandleHttpRequest(boost::asio::ip::tcp::socket socket, Request& request);
     void HandleWebSocketSession(boost::asio::ip::tcp::socket socket, Request& request);
     Request ReadRequest(boost::asio::ip::tcp::socket& socket);
+    // The embedded page with the port and `key` (empty: none) filled in.
+    std::string BuildPage(const std::string& key) const;
 
     boost::asio::io_context& ioContext_;
     boost::asio::ip::tcp::acceptor acceptor_;
@@ -63,6 +77,7 @@ private:
     std::atomic<int> activeConnections_{0};
     std::shared_ptr<WebSocketApiHandler> apiHandler_;
     unsigned short port_;
+    std::string localPageKey_;
     std::chrono::milliseconds requestReadTimeout_{kRequestReadTimeout};
     std::chrono::milliseconds authenticationTimeout_{kAuthenticationTimeout};
     ConnectionWatchdog watchdog_;
@@ -71,5 +86,9 @@ private:
 // True when a WebSocket upgrade may be accepted: without an Origin header, or when the Origin's host
 // and port are those of the Host header the request was sent to (compared without regard to case).
 bool IsSameOriginUpgrade(const std::string& origin, const std::string& host);
+
+// True for addresses of this machine's loopback interface: 127.0.0.0/8, ::1 and 127.x.y.z written as an
+// IPv4-mapped IPv6 address.
+bool IsLoopbackPeer(const boost::asio::ip::address& address);
 
 }  // namespace vivozezaz

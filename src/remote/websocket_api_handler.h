@@ -1,7 +1,6 @@
 #pragma once
 
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/websocket/stream.hpp>
+#include <atomic>
 #include <boost/json/object.hpp>
 #include <chrono>
 #include <condition_variable>
@@ -15,10 +14,10 @@
 
 #include "config/monitor_info.h"
 #include "config/window_spec.h"
+#include "remote/session_channel.h"
+#include "remote/websocket_session_channel.h"
 
 namespace vivozezaz {
-
-using WebSocketStream = boost::beast::websocket::stream<boost::asio::ip::tcp::socket>;
 
 // Where a window added from the page goes: a quarter of the primary monitor's mode width (the first
 // monitor when none is primary), the type's aspect ratio, centred on that monitor; 256 x 256 at the
@@ -44,11 +43,26 @@ public:
     WebSocketApiHandler(const WebSocketApiHandler&) = delete;
     WebSocketApiHandler& operator=(const WebSocketApiHandler&) = delete;
 
-    // Session life, called by the server on the session's own thread.
+    // Identifies a session in every call after it was opened: the address of the object that carries
+    // it (the WebSocket stream for the server's sessions).
+    using SessionKey = const void*;
+
+    // Session life, called by the server on the session's own thread. The stream's address is the
+    // session's key.
     void OnSessionOpened(std::shared_ptr<WebSocketStream> stream);
     void HandleIncomingText(WebSocketStream& stream, std::string_view text);
     void OnSessionClosed(std::shared_ptr<WebSocketStream> stream);
     bool IsSessionAuthenticated(const WebSocketStream& stream) const;
+
+    // The same for a session on any channel, so that messages can be fed and replies captured without a
+    // socket.
+    void OnSessionOpened(SessionKey session, std::shared_ptr<SessionChannel> channel);
+    void HandleIncomingText(SessionKey session, std::string_view text);
+    void OnSessionClosed(SessionKey session);
+    bool IsSessionAuthenticated(SessionKey session) const;
+    // True once any session has authenticated. Until then no browser has been let in, so a connection
+    // closing is no reason for an interactive editor to quit.
+    bool AnySessionHasAuthenticated() const { return anySessionAuthenticated_.load(); }
 
     // Called by the shell, the quit action and the server's stop sequence.
     void BroadcastStateMessagePublic();
@@ -57,10 +71,12 @@ public:
     bool WaitForAllSessionsClosed(std::chrono::seconds timeout);
 
     // Senders used by the command handlers.
-    void SendJson(WebSocketStream& stream, const std::string& json);
-    void BroadcastJson(const std::string& json, const WebSocketStream* exclude);
-    void SendStartupMessages(WebSocketStream& stream);
-    std::shared_ptr<std::mutex> GetSessionWriteMutex(const WebSocketStream& stream) const;
+    void SendJson(SessionKey session, const std::string& json);
+    void BroadcastJson(const std::string& json, SessionKey exclude);
+    void SendStartupMessages(SessionKey session);
+    // Builds the state message and sends it to every authenticated session, one broadcast at a time.
+    void BroadcastCurrentState();
+    std::shared_ptr<std::mutex> GetSessionWriteMutex(SessionKey session) const;
 
     // The two snapshots browsers hold.
     std::string BuildStateMessage() const;
@@ -70,7 +86,7 @@ public:
 
 private:
     struct SessionInfo {
-        std::shared_ptr<WebSocketStream> stream;
+        std::shared_ptr<SessionChannel> channel;
         std::shared_ptr<std::mutex> writeMutex;
         std::string sessionId;
         bool authenticated = false;
@@ -80,49 +96,55 @@ private:
     struct SessionView {
         bool authenticated = false;
         std::string sessionId;
+        std::shared_ptr<SessionChannel> channel;
+        std::shared_ptr<std::mutex> writeMutex;
     };
-    SessionView LookUpSession(const WebSocketStream& stream) const;
+    SessionView LookUpSession(SessionKey session) const;
 
-    void HandleChallengeResponse(WebSocketStream& stream, const boost::json::object& message);
-    void HandleEncrypted(WebSocketStream& stream, const std::string& sessionId,
+    void HandleChallengeResponse(SessionKey session, const boost::json::object& message);
+    void HandleEncrypted(SessionKey session, const std::string& sessionId,
                          const boost::json::object& message);
-    void Dispatch(WebSocketStream& stream, const boost::json::object& message);
-    void HandlePing(WebSocketStream& stream);
-    void HandleUnknownCommand(WebSocketStream& stream, const boost::json::object& message);
+    void Dispatch(SessionKey session, const boost::json::object& message);
+    void HandlePing(SessionKey session);
+    void HandleUnknownCommand(SessionKey session, const boost::json::object& message);
 
     // Layout editing commands.
-    void HandleSelect(WebSocketStream& stream, const boost::json::object& message);
-    void HandleGeometry(WebSocketStream& stream, const boost::json::object& message);
-    void HandleKey(WebSocketStream& stream, const boost::json::object& message);
-    void HandleAdd(WebSocketStream& stream, const boost::json::object& message);
-    void HandleRemove(WebSocketStream& stream, const boost::json::object& message);
+    void HandleSelect(SessionKey session, const boost::json::object& message);
+    void HandleGeometry(SessionKey session, const boost::json::object& message);
+    void HandleKey(SessionKey session, const boost::json::object& message);
+    void HandleAdd(SessionKey session, const boost::json::object& message);
+    void HandleRemove(SessionKey session, const boost::json::object& message);
 
     // File and runtime actions, and the directory listing for the page's file dialog.
-    void HandleAction(WebSocketStream& stream, const boost::json::object& message);
-    void HandleActionNew(WebSocketStream& stream);
-    void HandleActionLoad(WebSocketStream& stream, const std::string& path);
-    void HandleActionSave(WebSocketStream& stream);
-    void HandleActionSaveAs(WebSocketStream& stream, const std::string& path);
-    void HandleActionOpenRecent(WebSocketStream& stream, const std::string& path);
-    void HandleActionNewFromTemplate(WebSocketStream& stream, const std::string& name);
-    void HandleActionQuitNow(WebSocketStream& stream);
-    void HandleActionQuitSave(WebSocketStream& stream);
-    void HandleActionQuitSaveAs(WebSocketStream& stream, const std::string& path);
-    void HandleActionSetRuntimeOption(WebSocketStream& stream, const std::string& option,
+    void HandleAction(SessionKey session, const boost::json::object& message);
+    void HandleActionNew(SessionKey session);
+    void HandleActionLoad(SessionKey session, const std::string& path);
+    void HandleActionSave(SessionKey session);
+    void HandleActionSaveAs(SessionKey session, const std::string& path);
+    void HandleActionOpenRecent(SessionKey session, const std::string& path);
+    void HandleActionNewFromTemplate(SessionKey session, const std::string& name);
+    void HandleActionQuitNow(SessionKey session);
+    void HandleActionQuitSave(SessionKey session);
+    void HandleActionQuitSaveAs(SessionKey session, const std::string& path);
+    void HandleActionSetRuntimeOption(SessionKey session, const std::string& option,
                                       const std::string& value);
-    void HandleFsList(WebSocketStream& stream, const boost::json::object& message);
+    void HandleFsList(SessionKey session, const boost::json::object& message);
     // What every successful save does after writing: clean flag, recent file, notifications.
     void FinishSave(const std::string& path);
     std::size_t SessionCount() const;
     // Writes one text message under the session's write mutex; false (logged by the caller) on failure.
-    bool WriteText(WebSocketStream& stream, const std::shared_ptr<std::mutex>& writeMutex,
-                   const std::string& text, std::string& error);
+    bool WriteText(const std::shared_ptr<SessionChannel>& channel,
+                   const std::shared_ptr<std::mutex>& writeMutex, const std::string& text,
+                   std::string& error);
 
     unsigned short port_;
     std::uint64_t stateListenerId_ = 0;
     mutable std::mutex sessionsMutex_;
     std::condition_variable sessionsEmpty_;
-    std::unordered_map<const WebSocketStream*, SessionInfo> sessions_;
+    std::atomic<bool> anySessionAuthenticated_{false};
+    // Orders state snapshots and their delivery (see BroadcastCurrentState).
+    std::mutex stateBroadcastMutex_;
+    std::unordered_map<SessionKey, SessionInfo> sessions_;
 };
 
 }  // namespace vivozezaz

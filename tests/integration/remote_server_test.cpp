@@ -582,6 +582,20 @@ TEST(QdaconfigRemoteControl, BrowserSessionDrivesTheProgramUntilItCloses) {
         20s))
         << program.Output();
 
+    // A connection that leaves without authenticating does not end the editor.
+    {
+        WsTestClient stranger(port);
+        stranger.Close();
+    }
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return program.OutputContains(
+                "All WebSocket connections closed before any session authenticated - keeping the editor "
+                "open");
+        },
+        10s))
+        << program.Output();
+
     {
         WsTestClient client(port);
         const WsTestClient::Startup startup = client.Authenticate(kProgramPsk);

@@ -8,9 +8,9 @@
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -141,16 +141,37 @@ inline std::string SealEnvelope(const std::string& key, std::string_view plainte
     return SignedEnvelope(key, ToHex(AesGcmSeal(key, plaintext)));
 }
 
+// True for a non-empty run of lowercase hexadecimal digits.
+inline bool IsLowercaseHex(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    });
+}
+
 // The plaintext of a server envelope after checking its exact form, its signature and its tag; throws
-// with the reason otherwise.
+// with the reason otherwise. The form is checked by hand in one pass: state messages of large layouts
+// make envelopes of megabytes, far too long for a backtracking regular expression.
 inline std::string OpenEnvelope(const std::string& key, const std::string& envelope) {
-    static const std::regex kForm(R"re(^\{"encrypted":"([0-9a-f]+)","signature":"([0-9a-f]{64})"\}$)re");
-    std::smatch match;
-    if (!std::regex_match(envelope, match, kForm))
+    constexpr std::string_view kHead = R"({"encrypted":")";
+    constexpr std::string_view kMiddle = R"(","signature":")";
+    constexpr std::string_view kTail = R"("})";
+    constexpr std::size_t kSignatureDigits = 64;
+    const std::string_view text(envelope);
+    const bool framed = text.starts_with(kHead) && text.ends_with(kTail) &&
+                        text.size() > kHead.size() + kMiddle.size() + kSignatureDigits + kTail.size();
+    // The encrypted part is hexadecimal, so the first separator found is the one that ends it.
+    const std::size_t middle = framed ? text.find(kMiddle, kHead.size()) : std::string_view::npos;
+    if (middle == std::string_view::npos) throw std::runtime_error("malformed envelope: " + envelope);
+    const std::string_view encrypted = text.substr(kHead.size(), middle - kHead.size());
+    const std::size_t signatureStart = middle + kMiddle.size();
+    const std::string_view signature =
+        text.substr(signatureStart, text.size() - kTail.size() - std::min(signatureStart, text.size()));
+    if (signatureStart > text.size() - kTail.size() || !IsLowercaseHex(encrypted) ||
+        signature.size() != kSignatureDigits || !IsLowercaseHex(signature)) {
         throw std::runtime_error("malformed envelope: " + envelope);
-    if (HmacSha256Hex(key, match[1].str()) != match[2].str())
-        throw std::runtime_error("bad envelope signature");
-    std::optional<std::string> plaintext = AesGcmOpen(key, FromHex(match[1].str()));
+    }
+    if (HmacSha256Hex(key, encrypted) != signature) throw std::runtime_error("bad envelope signature");
+    std::optional<std::string> plaintext = AesGcmOpen(key, FromHex(encrypted));
     if (!plaintext) throw std::runtime_error("bad envelope tag");
     return *plaintext;
 }

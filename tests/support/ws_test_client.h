@@ -32,6 +32,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "support/client_crypto.h"
@@ -214,10 +215,15 @@ public:
     // Reads the challenge message, checking its exact form.
     std::string ReadChallenge() {
         const std::string text = Next();
-        static const std::regex kForm(R"re(^\{"type":"challenge","challenge":"([0-9a-f]{64})"\}$)re");
-        std::smatch match;
-        if (!std::regex_match(text, match, kForm)) throw std::runtime_error("not a challenge: " + text);
-        return match[1].str();
+        constexpr std::string_view kHead = R"({"type":"challenge","challenge":")";
+        constexpr std::string_view kTail = R"("})";
+        constexpr std::size_t kDigits = 64;
+        const std::string_view view(text);
+        if (view.size() != kHead.size() + kDigits + kTail.size() || !view.starts_with(kHead) ||
+            !view.ends_with(kTail) || !IsLowercaseHex(view.substr(kHead.size(), kDigits))) {
+            throw std::runtime_error("not a challenge: " + text);
+        }
+        return text.substr(kHead.size(), kDigits);
     }
     void SendChallengeResponse(const std::string& challenge, const std::string& response) {
         Send(R"({"type":"challengeResponse","challenge":")" + challenge + R"(","response":")" + response +

@@ -39,7 +39,11 @@ const bootstrap = readFileSync(bootstrapCss, 'utf8')
 let page = readFileSync(source, 'utf8').replace(/^\uFEFF/, '');
 page = fill(page, 'BOOTSTRAP_CSS', guard(bootstrap, 'style'));
 page = fill(page, 'PAGE_CSS', guard(readFileSync(pageCss, 'utf8'), 'style'));
-const scriptText = script && existsSync(script) ? readFileSync(script, 'utf8') : '';
+if (script && !existsSync(script)) {
+  console.error(`build_page: page script ${script} does not exist`);
+  process.exit(1);
+}
+const scriptText = script ? readFileSync(script, 'utf8') : '';
 page = fill(page, 'PAGE_SCRIPT', guard(scriptText, 'script'));
 
 const text = '\uFEFF' + page;

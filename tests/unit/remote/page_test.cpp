@@ -52,6 +52,11 @@ TEST(RemoteControlPage, IsOneSelfContainedDocumentWithEveryIdOnce) {
     EXPECT_TRUE(IsValidUtf8(page));
     EXPECT_EQ(page.find("__WS_PORT__"), std::string::npos);
     EXPECT_NE(page.find("data-ws-port=\"" + std::to_string(server.port()) + "\""), std::string::npos);
+    // The plain page carries no key; the key attribute is there, empty.
+    EXPECT_EQ(page.find("__PAGE_KEY__"), std::string::npos);
+    EXPECT_NE(page.find("data-page-key=\"\""), std::string::npos);
+    // The bundled page script is in the page: it speaks the handshake.
+    EXPECT_NE(page.find("challengeResponse"), std::string::npos);
     // Bootstrap is inlined, so the page works without a network; nothing is fetched from elsewhere.
     EXPECT_NE(page.find("Bootstrap  v5.3.3"), std::string::npos);
     EXPECT_EQ(page.find("<link"), std::string::npos);
@@ -107,6 +112,12 @@ TEST(RemoteControlPage, IsOneSelfContainedDocumentWithEveryIdOnce) {
         "thankYouBackdrop",
         "thankYouReconnectText",
         "thankYouReconnectBtn",
+        "keyDialogBackdrop",
+        "keyDialogForm",
+        "keyDialogError",
+        "keyDialogInput",
+        "keyDialogRemember",
+        "keyDialogConfirmBtn",
     };
     for (const char* id : ids) {
         const std::string attribute = std::string("id=\"") + id + "\"";
@@ -115,9 +126,9 @@ TEST(RemoteControlPage, IsOneSelfContainedDocumentWithEveryIdOnce) {
         EXPECT_EQ(page.find(attribute, first + 1), std::string::npos) << id << " occurs twice";
     }
     // Initially hidden parts carry d-none; the texts are the page's own.
-    for (const char* hidden :
-         {"dirtyBadge", "fileMenu", "addMenu", "addSdSection", "removeConfirmMenu", "fileDialogBackdrop",
-          "quitDialogBackdrop", "connectionLostBackdrop", "thankYouBackdrop", "udpPortPopover"}) {
+    for (const char* hidden : {"dirtyBadge", "fileMenu", "addMenu", "addSdSection", "removeConfirmMenu",
+                               "fileDialogBackdrop", "quitDialogBackdrop", "connectionLostBackdrop",
+                               "thankYouBackdrop", "udpPortPopover", "keyDialogBackdrop", "keyDialogError"}) {
         const std::regex element(std::string("id=\"") + hidden + "\"[^>]*class=\"[^\"]*\\bd-none\\b");
         EXPECT_TRUE(std::regex_search(page, element)) << hidden;
     }
