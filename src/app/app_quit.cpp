@@ -25,6 +25,12 @@ void SDL_AppQuit(void* appstate, SDL_AppResult /*result*/) {
         app->state->UnregisterStateChangeListener(app->stateListenerId);
         app->state->UnregisterWebSocketConnectionListener(app->connectionListenerId);
     }
+    // Connection events still queued when the loop ended each carry a record of their own; with the
+    // listeners gone no more can arrive, so the queue is emptied and the records freed.
+    SDL_Event pending;
+    while (SDL_PeepEvents(&pending, 1, SDL_GETEVENT, app->userEventType, app->userEventType) == 1) {
+        delete static_cast<vivozezaz::ConnectionEventRecord*>(pending.user.data1);
+    }
     // The renderer's GPU objects belong to the window's context, so they go while it is current.
     if (app->background.window != nullptr)
         SDL_GL_MakeCurrent(app->background.window, app->background.glContext);
