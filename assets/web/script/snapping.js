@@ -50,6 +50,17 @@ export function movedRect(start, dx, dy, targets, limit) {
   return { left, top, width: start.width, height: start.height };
 }
 
+// One axis of a corner resize: the dragged edge moves and the opposite edge stays, keeping at least
+// MIN_SIZE between them. Returns [start, length].
+function resizeSpan(edge, low0, high0, movesLow) {
+  if (movesLow) {
+    const low = Math.min(edge, high0 - MIN_SIZE);
+    return [low, high0 - low];
+  }
+  const high = Math.max(edge, low0 + MIN_SIZE);
+  return [low0, high - low0];
+}
+
 // A pane resized by dragging one corner (`corner` is one of 'nw', 'ne', 'sw', 'se') by (dx, dy); the
 // opposite corner stays where it is.
 export function resizedRect(start, corner, dx, dy, targets, limit) {
@@ -63,27 +74,7 @@ export function resizedRect(start, corner, dx, dy, targets, limit) {
     x += nearestOffset([x], targets.xs, limit);
     y += nearestOffset([y], targets.ys, limit);
   }
-  let left;
-  let width;
-  if (west) {
-    x = Math.min(x, right0 - MIN_SIZE);
-    left = x;
-    width = right0 - x;
-  } else {
-    x = Math.max(x, start.left + MIN_SIZE);
-    left = start.left;
-    width = x - start.left;
-  }
-  let top;
-  let height;
-  if (north) {
-    y = Math.min(y, bottom0 - MIN_SIZE);
-    top = y;
-    height = bottom0 - y;
-  } else {
-    y = Math.max(y, start.top + MIN_SIZE);
-    top = start.top;
-    height = y - start.top;
-  }
+  const [left, width] = resizeSpan(x, start.left, right0, west);
+  const [top, height] = resizeSpan(y, start.top, bottom0, north);
   return { left, top, width, height };
 }
