@@ -20,7 +20,7 @@ std::uint64_t ConnectionWatchdog::Arm(int socketHandle, Clock::time_point deadli
     {
         std::lock_guard<std::mutex> lock(mutex_);
         id = ++nextId_;
-        entries_[id] = {socketHandle, deadline};
+        entries_[id] = {socketHandle, expireAll_ ? Clock::time_point::min() : deadline};
     }
     changed_.notify_all();
     return id;
@@ -29,6 +29,15 @@ std::uint64_t ConnectionWatchdog::Arm(int socketHandle, Clock::time_point deadli
 bool ConnectionWatchdog::Disarm(std::uint64_t id) {
     std::lock_guard<std::mutex> lock(mutex_);
     return entries_.erase(id) == 1;
+}
+
+void ConnectionWatchdog::ExpireAll() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        expireAll_ = true;
+        for (auto& entry : entries_) entry.second.deadline = Clock::time_point::min();
+    }
+    changed_.notify_all();
 }
 
 void ConnectionWatchdog::Run() {

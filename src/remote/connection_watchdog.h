@@ -26,6 +26,9 @@ public:
     // After this returns the socket is never touched for this id again, so it may be closed. Returns
     // false when the deadline had already fired.
     bool Disarm(std::uint64_t id);
+    // Shuts every armed socket down now, and any armed later as soon as it is armed. Used at shutdown so
+    // that connections still waiting for a request or an authentication end without their time-out.
+    void ExpireAll();
 
 private:
     struct Entry {
@@ -39,6 +42,7 @@ private:
     std::map<std::uint64_t, Entry> entries_;
     std::uint64_t nextId_ = 0;
     bool stopping_ = false;
+    bool expireAll_ = false;
     std::thread thread_;
 };
 

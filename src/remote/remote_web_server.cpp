@@ -83,12 +83,6 @@ void Check(const boost::system::error_code& ec, const char* step) {
     if (ec) throw std::runtime_error(std::string(step) + ec.message());
 }
 
-// Gives the connection's slot back when its thread ends, on every path.
-struct ConnectionSlot {
-    std::atomic<int>& counter;
-    ~ConnectionSlot() { --counter; }
-};
-
 }  // namespace
 
 bool IsLoopbackPeer(const net::ip::address& address) {
@@ -132,12 +126,12 @@ void RemoteWebServer::Run() {
         tcp::socket socket(ioContext_);
         boost::system::error_code ec;
         acceptor_.accept(socket, ec);
+        if (stopping_) return;
         if (ec) {
-            if (stopping_) return;
             spdlog::error("Accept failed: {}", ec.message());
             continue;
         }
-        if (activeConnections_ >= kMaxConcurrentConnections) {
+        if (activeConnections() >= kMaxConcurrentConnections) {
             spdlog::warn("Connection limit ({}) reached, rejecting new connection",
                          kMaxConcurrentConnections);
             socket.close(ec);
@@ -146,28 +140,50 @@ void RemoteWebServer::Run() {
         // Replies often go out as several messages in a row (authAck, state, types); without this each
         // later one would wait for the client's delayed acknowledgement.
         socket.set_option(tcp::no_delay(true), ec);
-        ++activeConnections_;
-        std::thread([self = shared_from_this(), socket = std::move(socket)]() mutable {
-            ConnectionSlot slot{self->activeConnections_};
+        {
+            std::lock_guard<std::mutex> lock(connections_->mutex);
+            ++connections_->value;
+        }
+        std::thread([self = shared_from_this(), count = connections_, socket = std::move(socket)]() mutable {
             self->HandleConnection(std::move(socket));
+            // The server is let go of before the end is reported, so that once Stop has seen every
+            // thread end, nothing here can still hold it (or the I/O context it refers to).
+            self.reset();
+            {
+                std::lock_guard<std::mutex> lock(count->mutex);
+                --count->value;
+            }
+            count->ended.notify_all();
         }).detach();
     }
 }
 
+int RemoteWebServer::activeConnections() const {
+    std::lock_guard<std::mutex> lock(connections_->mutex);
+    return connections_->value;
+}
+
+bool RemoteWebServer::WaitForConnectionThreads(std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(connections_->mutex);
+    return connections_->ended.wait_for(lock, timeout, [this] { return connections_->value == 0; });
+}
+
 void RemoteWebServer::Stop() {
     stopping_ = true;
+    // Shutting the listening socket down wakes the accept loop, which then returns; the socket itself is
+    // closed when the server goes, so that it is never closed under a thread still accepting on it.
+    ::shutdown(acceptor_.native_handle(), SHUT_RDWR);
     if (apiHandler_) {
         apiHandler_->CloseAllSessions();
         if (!apiHandler_->WaitForAllSessionsClosed(kSessionCloseTimeout)) {
             spdlog::warn("Timed out waiting for WebSocket sessions to close");
         }
     }
-    if (acceptor_.is_open()) {
-        boost::system::error_code ec;
-        // Closing does not wake a thread blocked in accept on Linux; shutting the socket down does.
-        ::shutdown(acceptor_.native_handle(), SHUT_RDWR);
-        acceptor_.close(ec);
-        if (ec) spdlog::warn("Acceptor close during Stop: {}", ec.message());
+    // Connections still waiting for their request or their authentication would otherwise hold their
+    // threads until the deadline.
+    watchdog_.ExpireAll();
+    if (!WaitForConnectionThreads(kSessionCloseTimeout)) {
+        spdlog::warn("Timed out waiting for {} connection(s) to end", activeConnections());
     }
 }
 

@@ -7,8 +7,10 @@
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "remote/connection_watchdog.h"
@@ -28,7 +30,7 @@ public:
     static constexpr std::chrono::seconds kRequestReadTimeout{10};
     // Time a WebSocket session has to authenticate; the lifetime of its challenge.
     static constexpr std::chrono::seconds kAuthenticationTimeout{31};
-    // Time sessions get to close at shutdown.
+    // Time sessions get to close at shutdown, and then again the connection threads to end.
     static constexpr std::chrono::seconds kSessionCloseTimeout{5};
     // Largest message a browser may send. Commands are a few hundred bytes; a longer message ends the
     // session (close code 1009) before its bytes are buffered.
@@ -40,7 +42,9 @@ public:
 
     // Accepts connections until Stop is called from another thread.
     void Run();
-    // Closes all sessions (waiting up to kSessionCloseTimeout) and the listening socket.
+    // Closes the listening socket and all sessions, ends connections still reading a request or waiting
+    // to authenticate, and waits (up to kSessionCloseTimeout each) until the sessions have closed and
+    // every connection thread has let go of the server.
     void Stop();
 
     // The embedded page with its port filled in and no key; empty when the page is empty.
@@ -52,7 +56,7 @@ public:
 
     // The port actually listened on (the one asked for, or the one the system chose for port 0).
     unsigned short port() const { return port_; }
-    int activeConnections() const { return activeConnections_.load(); }
+    int activeConnections() const;
 
     // The key filled into pages requested from a loopback address. Set it only while the built-in default
     // key is in force: a key the user chose is never written into a page. Empty (the default) fills no
@@ -70,11 +74,21 @@ private:
     Request ReadRequest(boost::asio::ip::tcp::socket& socket);
     // The embedded page with the port and `key` (empty: none) filled in.
     std::string BuildPage(const std::string& key) const;
+    // True when every connection thread has ended within `timeout`.
+    bool WaitForConnectionThreads(std::chrono::milliseconds timeout);
+
+    // The number of connection threads. Shared with them, so that a thread reports its end only after it
+    // has let go of the server.
+    struct ConnectionCount {
+        std::mutex mutex;
+        std::condition_variable ended;
+        int value = 0;
+    };
 
     boost::asio::io_context& ioContext_;
     boost::asio::ip::tcp::acceptor acceptor_;
     std::atomic<bool> stopping_{false};
-    std::atomic<int> activeConnections_{0};
+    std::shared_ptr<ConnectionCount> connections_ = std::make_shared<ConnectionCount>();
     std::shared_ptr<WebSocketApiHandler> apiHandler_;
     unsigned short port_;
     std::string localPageKey_;

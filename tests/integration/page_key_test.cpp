@@ -101,19 +101,18 @@ TEST(LoopbackPeer, OnlyThisMachinesLoopbackAddressesCount) {
 class PageKeyServerTest : public ::testing::Test {
 protected:
     void Start(const std::string& localKey) {
-        server_ = std::make_shared<RemoteWebServer>(*ioc_, net::ip::make_address("0.0.0.0"), 0, nullptr);
+        server_ = std::make_shared<RemoteWebServer>(ioc_, net::ip::make_address("0.0.0.0"), 0, nullptr);
         server_->setLocalPageKey(localKey);
         thread_ = std::thread([server = server_] { server->Run(); });
     }
     void TearDown() override {
         server_->Stop();
         thread_.join();
-        EXPECT_TRUE(test::WaitUntil([this] { return server_->activeConnections() == 0; }));
+        EXPECT_EQ(server_->activeConnections(), 0);
     }
     unsigned short port() const { return server_->port(); }
 
-    // Never destroyed: a connection thread may still hold the server that refers to it.
-    net::io_context* ioc_ = new net::io_context();
+    net::io_context ioc_;
     std::shared_ptr<RemoteWebServer> server_;
     std::thread thread_;
 };

@@ -493,10 +493,16 @@ TEST_F(RemoteServerTest, StopEndsOpenSessionsAndTheAcceptLoop) {
     first.Authenticate(kPsk);
     second.Authenticate(kPsk);
     locked.ReadChallenge();
+    IdleConnection silent(port_);  // never sends its request
+    ASSERT_TRUE(WaitUntil([this] { return server_->activeConnections() == 4; }));
 
     const auto start = std::chrono::steady_clock::now();
     server_->Stop();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);  // far below the 5-second wait
+    // Every connection thread, the silent one's too, has ended and let go of the server by then.
+    EXPECT_EQ(server_->activeConnections(), 0);
+    EXPECT_EQ(server_.use_count(), 1);
+    EXPECT_TRUE(silent.ClosedByServerWithin(1s));
     for (WsTestClient* client : {&first, &second, &locked}) EXPECT_TRUE(client->WaitForEnd(kReplyTimeout));
     EXPECT_TRUE(WaitUntil([this] { return runReturned_.load(); }));
     ASSERT_FALSE(Events().empty());
