@@ -12,10 +12,6 @@ namespace vivozezaz {
 
 namespace json = boost::json;
 
-void WebSocketApiHandler::HandleIncomingText(WebSocketStream& stream, std::string_view text) {
-    HandleIncomingText(static_cast<SessionKey>(&stream), text);
-}
-
 void WebSocketApiHandler::HandleIncomingText(SessionKey session, std::string_view text) {
     const SessionView view = LookUpSession(session);
 

@@ -41,10 +41,6 @@ WebSocketApiHandler::SessionView WebSocketApiHandler::LookUpSession(SessionKey s
     return {it->second.authenticated, it->second.sessionId, it->second.channel, it->second.writeMutex};
 }
 
-bool WebSocketApiHandler::IsSessionAuthenticated(const WebSocketStream& stream) const {
-    return IsSessionAuthenticated(static_cast<SessionKey>(&stream));
-}
-
 bool WebSocketApiHandler::IsSessionAuthenticated(SessionKey session) const {
     return LookUpSession(session).authenticated;
 }
@@ -55,11 +51,6 @@ std::shared_ptr<std::mutex> WebSocketApiHandler::GetSessionWriteMutex(SessionKey
     return it == sessions_.end() ? nullptr : it->second.writeMutex;
 }
 
-void WebSocketApiHandler::OnSessionOpened(std::shared_ptr<WebSocketStream> stream) {
-    const SessionKey session = stream.get();
-    OnSessionOpened(session, std::make_shared<WebSocketSessionChannel>(std::move(stream)));
-}
-
 void WebSocketApiHandler::OnSessionOpened(SessionKey session, std::shared_ptr<SessionChannel> channel) {
     const std::string challenge = WebSocketSecurity::GetInstance().GenerateChallenge();
     {
@@ -68,10 +59,6 @@ void WebSocketApiHandler::OnSessionOpened(SessionKey session, std::shared_ptr<Se
         VIVOzezazState::GetInstance().NotifyWebSocketConnectionChange(Event::OPENED, sessions_.size());
     }
     SendJson(session, json::serialize(json::object{{"type", "challenge"}, {"challenge", challenge}}));
-}
-
-void WebSocketApiHandler::OnSessionClosed(std::shared_ptr<WebSocketStream> stream) {
-    OnSessionClosed(static_cast<SessionKey>(stream.get()));
 }
 
 void WebSocketApiHandler::OnSessionClosed(SessionKey session) {

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "embedded/web_page.h"
+#include "remote/websocket_session_channel.h"
 
 namespace vivozezaz {
 
@@ -258,27 +259,26 @@ void RemoteWebServer::HandleWebSocketSession(tcp::socket socket, Request& reques
         return;
     }
 
-    const int handle = socket.native_handle();
-    auto stream = std::make_shared<WebSocketStream>(std::move(socket));
-    stream->read_message_max(kMaxIncomingMessageSize);
-    stream->accept(request);
-    if (apiHandler_) apiHandler_->OnSessionOpened(stream);
+    auto channel = std::make_shared<WebSocketSessionChannel>(std::move(socket), kMaxIncomingMessageSize);
+    channel->Accept(request);
+    const WebSocketApiHandler::SessionKey session = channel.get();
+    if (apiHandler_) apiHandler_->OnSessionOpened(session, channel);
 
     // The session closes by itself unless it authenticates in time.
-    WatchdogGuard authenticationDeadline(watchdog_, handle,
+    WatchdogGuard authenticationDeadline(watchdog_, channel->shutdownHandle(),
                                          ConnectionWatchdog::Clock::now() + authenticationTimeout_);
     struct CloseReport {
         RemoteWebServer* server;
-        std::shared_ptr<WebSocketStream> stream;
+        WebSocketApiHandler::SessionKey session;
         ~CloseReport() {
-            if (server->apiHandler_) server->apiHandler_->OnSessionClosed(stream);
+            if (server->apiHandler_) server->apiHandler_->OnSessionClosed(session);
         }
-    } closeReport{this, stream};
+    } closeReport{this, session};
 
     boost::beast::flat_buffer buffer;
     for (;;) {
         boost::system::error_code ec;
-        stream->read(buffer, ec);
+        channel->ReadMessage(buffer, ec);
         if (ec == websocket::error::closed) break;
         if (ec) {
             if (authenticationDeadline.armed() && !authenticationDeadline.Release()) {
@@ -292,8 +292,8 @@ void RemoteWebServer::HandleWebSocketSession(tcp::socket socket, Request& reques
         const std::string text = boost::beast::buffers_to_string(buffer.data());
         buffer.consume(buffer.size());
         if (apiHandler_) {
-            apiHandler_->HandleIncomingText(*stream, text);
-            if (authenticationDeadline.armed() && apiHandler_->IsSessionAuthenticated(*stream)) {
+            apiHandler_->HandleIncomingText(session, text);
+            if (authenticationDeadline.armed() && apiHandler_->IsSessionAuthenticated(session)) {
                 authenticationDeadline.Release();
             }
         }

@@ -15,7 +15,6 @@
 #include "config/monitor_info.h"
 #include "config/window_spec.h"
 #include "remote/session_channel.h"
-#include "remote/websocket_session_channel.h"
 
 namespace vivozezaz {
 
@@ -44,18 +43,11 @@ public:
     WebSocketApiHandler& operator=(const WebSocketApiHandler&) = delete;
 
     // Identifies a session in every call after it was opened: the address of the object that carries
-    // it (the WebSocket stream for the server's sessions).
+    // it (the session channel for the server's sessions).
     using SessionKey = const void*;
 
-    // Session life, called by the server on the session's own thread. The stream's address is the
-    // session's key.
-    void OnSessionOpened(std::shared_ptr<WebSocketStream> stream);
-    void HandleIncomingText(WebSocketStream& stream, std::string_view text);
-    void OnSessionClosed(std::shared_ptr<WebSocketStream> stream);
-    bool IsSessionAuthenticated(const WebSocketStream& stream) const;
-
-    // The same for a session on any channel, so that messages can be fed and replies captured without a
-    // socket.
+    // Session life. The server calls these on the session's own thread; anything else that feeds
+    // messages without a socket calls them with a channel of its own.
     void OnSessionOpened(SessionKey session, std::shared_ptr<SessionChannel> channel);
     void HandleIncomingText(SessionKey session, std::string_view text);
     void OnSessionClosed(SessionKey session);

@@ -239,6 +239,44 @@ TEST_F(RemoteFaultsTest, BrokenFramesEndOnlyTheirOwnSession) {
     EXPECT_TRUE(WaitUntil([this] { return server_->activeConnections() == 1; }));
 }
 
+// A session's reader and the writers of broadcasts share its connection. A session whose browser has
+// sent only part of a frame must still receive every broadcast, and the pongs a reader sends must never
+// tear a broadcast apart on the wire (each message below has to open as an intact envelope).
+TEST_F(RemoteFaultsTest, ReadsAndWritesOfOneSessionNeverGetInEachOthersWay) {
+    auto editor = Connect();
+    auto pinger = Connect();
+    auto halfway = Connect();
+    const std::string ping =
+        Frame(kFinText,
+              test::EncryptedMessageText(test::SealEnvelope(halfway->sessionKey(), R"({"type":"ping"})")));
+    halfway->WriteRaw(ping.substr(0, 20));
+
+    constexpr int kEdits = 40;
+    constexpr int kPings = 200;
+    std::thread pings([&] {
+        for (int i = 0; i < kPings; ++i) pinger->SendControlPing();
+    });
+    for (int i = 0; i < kEdits; ++i) {
+        editor->SendEncrypted(R"({"type":"action","action":"setRuntimeOption","option":"port","value":)" +
+                              std::to_string(2000 + i) + "}");
+    }
+    pings.join();
+
+    for (WsTestClient* client : {pinger.get(), halfway.get()}) {
+        int states = 0;
+        while (states < kEdits) {
+            const std::string message = client->ReadEncrypted();
+            if (message.find(R"("type":"state")") != std::string::npos) ++states;
+        }
+    }
+    EXPECT_TRUE(WaitUntil([&] { return pinger->pongsReceived() == kPings; }, kReplyTimeout));
+    EXPECT_TRUE(pinger->PingPong());
+
+    // The rest of the frame completes the waiting read, and the session answers it.
+    halfway->WriteRaw(ping.substr(20));
+    EXPECT_EQ(halfway->ReadEncrypted(), R"({"type":"pong"})");
+}
+
 TEST_F(RemoteFaultsTest, AMessageOfExactlyTheLimitIsReadAndTheSessionGoesOn) {
     WsTestClient client(port_);
     const std::string challenge = client.ReadChallenge();

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/address.hpp>
@@ -21,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -518,7 +520,8 @@ TEST_F(RemoteServerTest, StopEndsOpenSessionsAndTheAcceptLoop) {
 TEST_F(RemoteServerTest, ServerSideOfEachConnectionSendsWithoutDelay) {
     WsTestClient client(port_);
     client.Authenticate(kPsk);
-    int serverSides = 0;
+    // The server may hold more than one descriptor of a connection; each socket counts once.
+    std::set<ino_t> serverSides;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
         const int fd = std::stoi(entry.path().filename().string());
         sockaddr_in local{}, peer{};
@@ -528,13 +531,15 @@ TEST_F(RemoteServerTest, ServerSideOfEachConnectionSendsWithoutDelay) {
             ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0) {
             continue;  // not an accepted connection of this server
         }
-        ++serverSides;
+        struct stat status {};
+        ASSERT_EQ(::fstat(fd, &status), 0);
+        serverSides.insert(status.st_ino);
         int noDelay = 0;
         socklen_t length = sizeof(noDelay);
         ASSERT_EQ(::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, &length), 0);
         EXPECT_EQ(noDelay, 1);
     }
-    EXPECT_EQ(serverSides, 1);
+    EXPECT_EQ(serverSides.size(), 1u);
 }
 
 class RemoteServerShortTimeoutsTest : public RemoteServerTest {

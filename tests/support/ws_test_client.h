@@ -16,6 +16,7 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
@@ -23,6 +24,7 @@
 #include <boost/json/parse.hpp>
 #include <boost/json/serialize.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -130,6 +132,9 @@ public:
             ws_.set_option(websocket::stream_base::decorator(
                 [origin](websocket::request_type& request) { request.set(http::field::origin, *origin); }));
         }
+        ws_.control_callback([this](websocket::frame_type kind, boost::beast::string_view) {
+            if (kind == websocket::frame_type::pong) ++pongs_;
+        });
         ws_.handshake(LoopbackHost(port), "/");
         ws_.text(true);
         StartRead();
@@ -181,6 +186,26 @@ public:
         });
         if (const auto ec = done.get_future().get()) throw boost::system::system_error(ec);
     }
+
+    // Writes `bytes` on the connection as they are, outside the client's own framing.
+    void WriteRaw(const std::string& bytes) {
+        auto payload = std::make_shared<std::string>(bytes);
+        std::promise<boost::system::error_code> done;
+        Post([&, payload] {
+            boost::asio::async_write(
+                ws_.next_layer(), boost::asio::buffer(*payload),
+                [&, payload](boost::system::error_code ec, std::size_t) { done.set_value(ec); });
+        });
+        if (const auto ec = done.get_future().get()) throw boost::system::system_error(ec);
+    }
+    // Sends a WebSocket ping control frame (not an API message); the server's reader answers it.
+    void SendControlPing() {
+        std::promise<boost::system::error_code> done;
+        Post([&] { ws_.async_ping({}, [&](boost::system::error_code ec) { done.set_value(ec); }); });
+        if (const auto ec = done.get_future().get()) throw boost::system::system_error(ec);
+    }
+    // Pong control frames received so far.
+    int pongsReceived() const { return pongs_.load(); }
 
     // Ends the session with a close frame and waits for the server's answer; the error of the closing
     // handshake, if any (timed_out when the server did not answer in time).
@@ -320,6 +345,7 @@ private:
     bool ended_ = false;
 
     std::string sessionKey_;
+    std::atomic<int> pongs_{0};
 };
 
 }  // namespace vivozezaz::test
