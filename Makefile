@@ -29,13 +29,18 @@ ASAN_ENV := ASAN_OPTIONS=detect_stack_use_after_return=1:strict_init_order=1:che
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 TSAN_ENV := TSAN_OPTIONS=suppressions=$(SANITIZER_FILES)/tsan.supp:halt_on_error=1:second_deadlock_stack=1
 
+# -O1 with line tables only: the sanitizers' usual choice, with readable reports and a faster build. The
+# benchmarks run no test, so these builds leave them out.
+SANITIZER_CONFIG := -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+	-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1" -DVIVOZEZAZ_BENCH=OFF
+
 test-asan: setup
-	@cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIVOZEZAZ_SANITIZE=address,undefined >/dev/null
+	@cmake -S . -B build-asan $(SANITIZER_CONFIG) -DVIVOZEZAZ_SANITIZE=address,undefined >/dev/null
 	@cmake --build build-asan --parallel $(JOBS)
 	@cd build-asan && $(ASAN_ENV) ctest --output-on-failure --parallel $(JOBS)
 
 test-tsan: setup
-	@cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVIVOZEZAZ_SANITIZE=thread >/dev/null
+	@cmake -S . -B build-tsan $(SANITIZER_CONFIG) -DVIVOZEZAZ_SANITIZE=thread >/dev/null
 	@cmake --build build-tsan --parallel $(JOBS)
 	@cd build-tsan && $(TSAN_ENV) ctest --output-on-failure --parallel $(JOBS)
 

@@ -127,7 +127,8 @@ void RemoteWebServer::Run() {
         tcp::socket socket(ioContext_);
         boost::system::error_code ec;
         acceptor_.accept(socket, ec);
-        if (stopping_) return;
+        if (stopping_) break;
+        JoinFinishedConnectionThreads();
         if (ec) {
             spdlog::error("Accept failed: {}", ec.message());
             continue;
@@ -145,17 +146,44 @@ void RemoteWebServer::Run() {
             std::lock_guard<std::mutex> lock(connections_->mutex);
             ++connections_->value;
         }
-        std::thread([self = shared_from_this(), count = connections_, socket = std::move(socket)]() mutable {
-            self->HandleConnection(std::move(socket));
-            // The server is let go of before the end is reported, so that once Stop has seen every
-            // thread end, nothing here can still hold it (or the I/O context it refers to).
-            self.reset();
-            {
-                std::lock_guard<std::mutex> lock(count->mutex);
-                --count->value;
-            }
-            count->ended.notify_all();
-        }).detach();
+        std::thread thread(
+            [self = shared_from_this(), count = connections_, socket = std::move(socket)]() mutable {
+                self->HandleConnection(std::move(socket));
+                // The server is let go of before the end is reported, so that once Stop has seen every
+                // thread end, nothing here can still hold it (or the I/O context it refers to).
+                self.reset();
+                {
+                    std::lock_guard<std::mutex> lock(count->mutex);
+                    --count->value;
+                    count->finished.push_back(std::this_thread::get_id());
+                }
+                count->ended.notify_all();
+            });
+        const std::thread::id id = thread.get_id();
+        connectionThreads_.emplace(id, std::move(thread));
+    }
+    // Stop is ending the connections meanwhile. Each thread is joined, so that nothing it set up for
+    // itself (the crypto library's per-thread state, for one) is still being torn down when the
+    // program ends.
+    if (!WaitForConnectionThreads(2 * kSessionCloseTimeout)) {
+        spdlog::warn("Leaving {} connection thread(s) behind", activeConnections());
+    }
+    JoinFinishedConnectionThreads();
+    for (auto& entry : connectionThreads_) entry.second.detach();
+    connectionThreads_.clear();
+}
+
+void RemoteWebServer::JoinFinishedConnectionThreads() {
+    std::vector<std::thread::id> finished;
+    {
+        std::lock_guard<std::mutex> lock(connections_->mutex);
+        finished.swap(connections_->finished);
+    }
+    for (const std::thread::id& id : finished) {
+        const auto it = connectionThreads_.find(id);
+        if (it == connectionThreads_.end()) continue;
+        it->second.join();
+        connectionThreads_.erase(it);
     }
 }
 

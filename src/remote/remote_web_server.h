@@ -9,9 +9,12 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "remote/connection_watchdog.h"
 #include "remote/websocket_api_handler.h"
@@ -40,7 +43,8 @@ public:
     RemoteWebServer(boost::asio::io_context& ioc, boost::asio::ip::address address, unsigned short port,
                     std::shared_ptr<WebSocketApiHandler> handler);
 
-    // Accepts connections until Stop is called from another thread.
+    // Accepts connections until Stop is called from another thread, then joins every connection thread
+    // (waiting up to twice kSessionCloseTimeout for them to end).
     void Run();
     // Closes the listening socket and all sessions, ends connections still reading a request or waiting
     // to authenticate, and waits (up to kSessionCloseTimeout each) until the sessions have closed and
@@ -76,6 +80,8 @@ private:
     std::string BuildPage(const std::string& key) const;
     // True when every connection thread has ended within `timeout`.
     bool WaitForConnectionThreads(std::chrono::milliseconds timeout);
+    // Joins the connection threads that have reported their end. Only the accept loop calls this.
+    void JoinFinishedConnectionThreads();
 
     // The number of connection threads. Shared with them, so that a thread reports its end only after it
     // has let go of the server.
@@ -83,12 +89,15 @@ private:
         std::mutex mutex;
         std::condition_variable ended;
         int value = 0;
+        std::vector<std::thread::id> finished;  // ended, not yet joined
     };
 
     boost::asio::io_context& ioContext_;
     boost::asio::ip::tcp::acceptor acceptor_;
     std::atomic<bool> stopping_{false};
     std::shared_ptr<ConnectionCount> connections_ = std::make_shared<ConnectionCount>();
+    // Every connection thread not yet joined; only the accept loop touches this.
+    std::map<std::thread::id, std::thread> connectionThreads_;
     std::shared_ptr<WebSocketApiHandler> apiHandler_;
     unsigned short port_;
     std::string localPageKey_;
